@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -98,6 +97,245 @@ Ref<RecordSet> ReadOnAfterDamage(const Ref<SQLiteDatabase>& db, const Selection&
                        " >= " + Str(start.rowid) + " order by " + rowid);
 }
 
+// NbRecords changes at every row; when the panel is shown, it is repainted once every this
+// many rows of a table.
+constexpr std::int64_t kRowsPerRefresh = 50;
+
+// How far a part of the walk went: through to its end, or up to the row line after which a
+// stop request was seen, with everything it had open closed.
+enum class Walked { Through, Stopped };
+
+// What one call of the walk works with, and the entry it is at.
+struct FolderScan {
+  Window1& window;
+  const Ref<FolderItem>& folder;
+  const Ref<TextOutputStream>& output;
+  const Ref<FolderItem>& copyFolder;
+  const Ref<SQLiteDatabase>& db;
+  std::int64_t index = 0;
+  bool troubled = false;  // the entry has a line of what could not be read or copied
+
+  void AtEntry(std::int64_t i) {
+    index = i;
+    troubled = false;
+  }
+  // The entry, fetched anew at each use.
+  Ref<FolderItem> Entry() const { return folder->Item(index); }
+  // Writes a line of what could not be read or copied; the run counts each entry once.
+  void Trouble(const String& line) {
+    output->WriteLine(line);
+    if (!troubled) ++export_run::CurrentRun().troubledEntries;
+    troubled = true;
+  }
+};
+
+// The run's own result file and copy folder are its output, not something to read.
+bool IsRunOutput(const FolderScan& scan) {
+  return scan.Entry()->SameFileAs(export_run::CurrentRun().resultFile) || scan.Entry()->SameFileAs(scan.copyFolder);
+}
+
+void WriteEntryBlock(const FolderScan& scan) {
+  scan.output->WriteLine("");
+  scan.output->WriteLine(kRule);
+  scan.output->WriteLine(NameLine(scan.Entry()->Name(), scan.Entry()->NativePath()));
+  scan.output->WriteLine(kRule);
+}
+
+// A table's rows as they are selected: the true rowid first, under a name that no column
+// shadows. A table without one (WITHOUT ROWID, or too wide for one more column) has its rows
+// read alone, and their rowid cell stays empty. Nil rows when neither select can be made.
+struct TableSelect {
+  String table;  // the table's name, quoted
+  Selection selection;
+  Ref<RecordSet> rows;
+  bool rowidCell = false;
+};
+TableSelect SelectRows(const Ref<SQLiteDatabase>& db, const String& tableName) {
+  TableSelect select;
+  select.table = QuoteIdentifier(tableName);
+  select.selection = SelectionOf(db->FieldSchema(tableName));
+  const String& rowid = select.selection.rowid;
+  if (!rowid.empty())
+    select.rows = db->SQLSelect("select " + rowid + "," + select.selection.columns + " from " + select.table);
+  select.rowidCell = static_cast<bool>(select.rows);
+  if (!select.rows) select.rows = db->SQLSelect("select " + select.selection.columns + " from " + select.table);
+  return select;
+}
+
+// The column-name line: the entry, the table and its count of rows, "Rowid", then every
+// column that can be read. None for a table without a column list.
+void WriteColumnNames(const FolderScan& scan, const Ref<RecordSet>& tables, const Ref<RecordSet>& rows) {
+  Ref<RecordSet> columns = scan.db->FieldSchema(tables->IdxField(1)->StringValue());
+  if (!columns) return;
+  String line = Chr(9) + NameAsUtf8(scan.Entry()->Name()) + Chr(9) + NameAsUtf8(tables->IdxField(1)->StringValue()) +
+                " (" + Str(rows->RecordCount()) + ")" + Chr(9) + "Rowid";
+  while (!columns->IsEOF()) {
+    if (columns->IdxField(2)->StringView().empty()) {
+      line += Chr(9);
+      AppendNameAsUtf8(line, columns->IdxField(1)->StringValue());
+    }
+    columns->MoveNext();
+    RuntimeBackgroundTask();
+  }
+  scan.output->WriteLine(line);
+  columns->Close();
+}
+
+// What the row lines of one table carry from row to row: the one buffer they are composed in,
+// their count, and the rowid of the last one, after which reading goes on past damage.
+struct TableRows {
+  String line;
+  std::int64_t count = 0;
+  std::optional<std::int64_t> lastRowid;
+};
+
+// One line for each row left in the record set, as far as it can be read. A stop request
+// seen at a row ends it after that row's line, with the rows closed.
+Walked WriteRowLines(const FolderScan& scan, const Ref<RecordSet>& tables, const Ref<RecordSet>& rows, bool rowidCell,
+                     TableRows& written) {
+  Window1& window = scan.window;
+  String& line = written.line;
+  while (!rows->IsEOF()) {
+    if (UserCancelled()) App::ArretTraitement = 1;
+    window.NbRecords()->SetText(Str(Val(window.NbRecords()->Text()) + 1.0));
+    ++written.count;
+    if (window.AfficheInfo()->Value() && written.count % kRowsPerRefresh == 0) window.NbRecords()->Refresh(true);
+
+    const int fieldCount = rows->FieldCount();
+    if (line.capacity() > kRoomKeptBetweenValues) String().swap(line);  // a huge value's room goes back
+    line.clear();
+    line += Chr(9);
+    AppendNameAsUtf8(line, scan.Entry()->Name());
+    line += Chr(9);
+    AppendNameAsUtf8(line, tables->IdxField(1)->StringView());
+    if (!rowidCell) line += Chr(9);
+    for (int field = 1; field <= fieldCount; ++field) {
+      line += Chr(9);
+      const std::size_t cell = line.size();
+      const Ref<DatabaseField> value = rows->IdxField(field);
+      value->AppendTo(line);
+      CleanValueAt(line, cell);
+      if (field == 1 && rowidCell) written.lastRowid = value->Int64Value();
+      RuntimeBackgroundTask();
+    }
+    scan.output->WriteLine(line);
+    rows->MoveNext();
+
+    if (App::ArretTraitement == 1) {
+      rows->Close();
+      return Walked::Stopped;
+    }
+    RuntimeBackgroundTask();
+  }
+  return Walked::Through;
+}
+
+// A table's rows, read on past damage: rows that end at a damaged page are written, then what
+// stopped them, then the rows after it that can still be read, and so on. The rows that
+// `select` ends with are left open, unless a stop request closed them.
+Walked WriteRowsPastDamage(FolderScan& scan, const Ref<RecordSet>& tables, TableSelect& select) {
+  TableRows written;
+  for (;;) {
+    if (WriteRowLines(scan, tables, select.rows, select.rowidCell, written) == Walked::Stopped) return Walked::Stopped;
+    if (!select.rows->Error()) return Walked::Through;
+    scan.Trouble(
+        UnreadableLine(scan.Entry()->Name(), kTable + tables->IdxField(1)->StringValue(), select.rows->ErrorMessage()));
+    if (!select.rowidCell) return Walked::Through;
+    // Each stretch starts after the last row written: the reading moves on, and ends.
+    Ref<RecordSet> after = ReadOnAfterDamage(scan.db, select.selection, select.table, written.lastRowid);
+    if (!after) return Walked::Through;
+    select.rows->Close();
+    select.rows = after;
+  }
+}
+
+// The table at the table list's current row: its column-name line, its rows and its end line.
+// One that cannot be selected gets what stopped it and its end line; one without rows gets
+// nothing, unless TablesVides is checked.
+Walked DumpTable(FolderScan& scan, const Ref<RecordSet>& tables) {
+  Window1& window = scan.window;
+  if (window.AfficheInfo()->Value()) {
+    window.NomTable()->SetText(tables->IdxField(1)->StringValue());
+    window.NomTable()->Refresh(true);
+  }
+  TableSelect select = SelectRows(scan.db, tables->IdxField(1)->StringValue());
+  if (!select.rows) {
+    scan.Trouble(
+        UnreadableLine(scan.Entry()->Name(), kTable + tables->IdxField(1)->StringValue(), scan.db->ErrorMessage()));
+    scan.output->WriteLine("");
+    return Walked::Through;
+  }
+  if (select.rows->RecordCount() == 0 && !window.TablesVides()->Value()) {
+    select.rows->Close();
+    return Walked::Through;
+  }
+  // A column that cannot be read is left out of the table's lines, and said first.
+  for (const auto& [column, reason] : select.selection.unreadable)
+    scan.Trouble(
+        UnreadableLine(scan.Entry()->Name(), kColumn + tables->IdxField(1)->StringValue() + "." + column, reason));
+  if (!window.NomsRubriques()->Value()) WriteColumnNames(scan, tables, select.rows);
+
+  if (WriteRowsPastDamage(scan, tables, select) == Walked::Stopped) return Walked::Stopped;
+  select.rows->Close();
+  scan.output->WriteLine("");
+  return Walked::Through;
+}
+
+// A view holds no rows of its own and is not dumped; one that SQLite cannot read is said all
+// the same, as a part of the database that could not be read.
+void SayUnreadableViews(FolderScan& scan) {
+  Ref<RecordSet> views = scan.db->ViewSchema();
+  while (!views->IsEOF()) {
+    Ref<RecordSet> columns = scan.db->FieldSchema(views->IdxField(1)->StringValue());
+    if (columns)
+      columns->Close();
+    else
+      scan.Trouble(
+          UnreadableLine(scan.Entry()->Name(), kView + views->IdxField(1)->StringValue(), scan.db->ErrorMessage()));
+    views->MoveNext();
+    RuntimeBackgroundTask();
+  }
+  views->Close();
+}
+
+// The copy is made from the snapshot just dumped, before the database is closed: it holds
+// every row written, those still in a -wal included.
+void CopyWhenAsked(FolderScan& scan) {
+  if (!scan.window.CopieBase()->Value()) return;
+  if (!scan.copyFolder)
+    scan.Trouble(CopyFailedLine(scan.Entry()->Name(), kNoCopyFolder));
+  else if (!export_run::CurrentRun().copyFolderFailure.empty())
+    scan.Trouble(CopyFailedLine(scan.Entry()->Name(), kCopyFolderNotMade + export_run::CurrentRun().copyFolderFailure));
+  else if (!scan.db->CopyTo(scan.copyFolder))
+    scan.Trouble(CopyFailedLine(scan.Entry()->Name(), scan.db->ErrorMessage()));
+}
+
+// The entry that opened as a database: every table dumped, what cannot be read of its list
+// and views said, the copy made when asked; then the database is closed.
+Walked DumpDatabase(FolderScan& scan) {
+  Window1& window = scan.window;
+  if (window.AfficheInfo()->Value()) {
+    window.NomBase()->SetText(scan.Entry()->Name());
+    window.NomBase()->Refresh(true);
+  }
+  Ref<RecordSet> tables = scan.db->TableSchema();
+  while (!tables->IsEOF()) {
+    if (DumpTable(scan, tables) == Walked::Stopped) {
+      tables->Close();
+      scan.db->Close();
+      return Walked::Stopped;
+    }
+    tables->MoveNext();
+    RuntimeBackgroundTask();
+  }
+  if (tables->Error()) scan.Trouble(UnreadableLine(scan.Entry()->Name(), kTableList, tables->ErrorMessage()));
+  tables->Close();
+  SayUnreadableViews(scan);
+  CopyWhenAsked(scan);
+  scan.db->Close();
+  return Walked::Through;
+}
+
 }  // namespace
 
 // One call walks one folder: every entry gets its block; an entry that opens as a database
@@ -109,197 +347,39 @@ void Window1::ScanDossier(const Ref<FolderItem>& folder, const Ref<TextOutputStr
                           const Ref<FolderItem>& copyFolder) {
   Ref<SQLiteDatabase> db = New<SQLiteDatabase>();
   const std::int64_t entryCount = folder->Count();
-
-  bool troubled = false;  // the current entry has a line of what could not be read or copied
-  auto trouble = [&](const String& line) {
-    output->WriteLine(line);
-    if (!troubled) ++export_run::CurrentRun().troubledEntries;
-    troubled = true;
-  };
-  if (folder->LastErrorCode() != 0) trouble(UnreadableLine(folder->Name(), kFolderContent, folder->LastErrorMessage()));
+  FolderScan scan{*this, folder, output, copyFolder, db};
+  if (folder->LastErrorCode() != 0)
+    scan.Trouble(UnreadableLine(folder->Name(), kFolderContent, folder->LastErrorMessage()));
 
   for (std::int64_t i = 1; i <= entryCount; ++i) {
-    troubled = false;
-    // The run's own result file and copy folder are its output, not something to read.
-    if (folder->Item(i)->SameFileAs(export_run::CurrentRun().resultFile) || folder->Item(i)->SameFileAs(copyFolder)) {
-      RuntimeBackgroundTask();
-      continue;
-    }
-    if (AfficheInfo()->Value()) {
-      NbBases()->SetText(Str(folder->Count() - i));
-      NbBases()->Refresh(true);
-    }
-    output->WriteLine("");
-    output->WriteLine(kRule);
-    output->WriteLine(NameLine(folder->Item(i)->Name(), folder->Item(i)->NativePath()));
-    output->WriteLine(kRule);
-
-    db->SetDatabaseFile(GetFolderItem(folder->Item(i)->NativePath(), 3));
-    if (!db->DatabaseFile() || !db->DatabaseFile()->Exists()) MsgBox(export_run::kNoDatabaseFile);
-
-    if (!db->Connect()) {
-      if (db->Error()) {
-        // A database that is there but cannot be read now is no "not a database".
-        trouble(UnreadableLine(folder->Item(i)->Name(), String(), db->ErrorMessage()));
-        db->Close();
-        RuntimeBackgroundTask();
-        continue;
-      }
-      output->WriteLine(NotADatabaseLine(folder->Item(i)->Name()));
-      db->Close();
-      // A folder that is one of those being walked (a link back up the tree) is not walked
-      // again: the walk would never end.
-      if (folder->Item(i)->Directory() && Recursif()->Value() && !folder->Item(i)->RevisitsEnclosingFolder())
-        ScanDossier(folder->Item(i), output, copyFolder);
-      RuntimeBackgroundTask();
-      continue;
-    }
-
-    if (AfficheInfo()->Value()) {
-      NomBase()->SetText(folder->Item(i)->Name());
-      NomBase()->Refresh(true);
-    }
-    Ref<RecordSet> tables = db->TableSchema();
-    while (!tables->IsEOF()) {
+    scan.AtEntry(i);
+    if (!IsRunOutput(scan)) {
       if (AfficheInfo()->Value()) {
-        NomTable()->SetText(tables->IdxField(1)->StringValue());
-        NomTable()->Refresh(true);
+        NbBases()->SetText(Str(folder->Count() - i));
+        NbBases()->Refresh(true);
       }
-      // The true rowid comes first, under a name that no column shadows. A table without one
-      // (WITHOUT ROWID, or too wide for one more column) has its rows read alone, and their
-      // rowid cell stays empty.
-      const String table = QuoteIdentifier(tables->IdxField(1)->StringValue());
-      const Selection selection = SelectionOf(db->FieldSchema(tables->IdxField(1)->StringValue()));
-      const String& rowid = selection.rowid;
-      Ref<RecordSet> rows =
-          rowid.empty() ? nullptr : db->SQLSelect("select " + rowid + "," + selection.columns + " from " + table);
-      const bool rowidCell = static_cast<bool>(rows);
-      if (!rows) rows = db->SQLSelect("select " + selection.columns + " from " + table);
-      if (!rows) {
-        trouble(UnreadableLine(folder->Item(i)->Name(), kTable + tables->IdxField(1)->StringValue(),
-                               db->ErrorMessage()));
-        output->WriteLine("");
-        tables->MoveNext();
-        RuntimeBackgroundTask();
-        continue;
-      }
-      if (rows->RecordCount() == 0 && !TablesVides()->Value()) {
-        rows->Close();
-        tables->MoveNext();
-        RuntimeBackgroundTask();
-        continue;
-      }
+      WriteEntryBlock(scan);
 
-      // A column that cannot be read is left out of the table's lines, and said first.
-      for (const auto& [column, reason] : selection.unreadable)
-        trouble(UnreadableLine(folder->Item(i)->Name(), kColumn + tables->IdxField(1)->StringValue() + "." + column,
-                               reason));
+      db->SetDatabaseFile(GetFolderItem(folder->Item(i)->NativePath(), 3));
+      if (!db->DatabaseFile() || !db->DatabaseFile()->Exists()) MsgBox(export_run::kNoDatabaseFile);
 
-      if (!NomsRubriques()->Value()) {
-        Ref<RecordSet> columns = db->FieldSchema(tables->IdxField(1)->StringValue());
-        if (columns) {
-          String line = Chr(9) + NameAsUtf8(folder->Item(i)->Name()) + Chr(9) +
-                        NameAsUtf8(tables->IdxField(1)->StringValue()) + " (" + Str(rows->RecordCount()) + ")" +
-                        Chr(9) + "Rowid";
-          while (!columns->IsEOF()) {
-            if (columns->IdxField(2)->StringView().empty()) {
-              line += Chr(9);
-              AppendNameAsUtf8(line, columns->IdxField(1)->StringValue());
-            }
-            columns->MoveNext();
-            RuntimeBackgroundTask();
-          }
-          output->WriteLine(line);
-          columns->Close();
+      if (!db->Connect()) {
+        if (db->Error()) {
+          // A database that is there but cannot be read now is no "not a database".
+          scan.Trouble(UnreadableLine(folder->Item(i)->Name(), String(), db->ErrorMessage()));
+          db->Close();
+        } else {
+          output->WriteLine(NotADatabaseLine(folder->Item(i)->Name()));
+          db->Close();
+          // A folder that is one of those being walked (a link back up the tree) is not
+          // walked again: the walk would never end.
+          if (folder->Item(i)->Directory() && Recursif()->Value() && !folder->Item(i)->RevisitsEnclosingFolder())
+            ScanDossier(folder->Item(i), output, copyFolder);
         }
+      } else if (DumpDatabase(scan) == Walked::Stopped) {
+        return;
       }
-
-      std::int64_t tableRowCount = 0;
-      String line;       // one line per row, composed in the same buffer
-      // Where the rowid cell stands in the last row line: reading goes on after it past damage.
-      std::size_t rowidFrom = 0, rowidTo = 0;
-      for (;;) {
-        while (!rows->IsEOF()) {
-          if (UserCancelled()) App::ArretTraitement = 1;
-          NbRecords()->SetText(Str(Val(NbRecords()->Text()) + 1.0));
-          ++tableRowCount;
-          if (AfficheInfo()->Value() && tableRowCount % 50 == 0) NbRecords()->Refresh(true);
-
-          const int fieldCount = rows->FieldCount();
-          if (line.capacity() > (std::size_t{1} << 24)) String().swap(line);  // a huge value's room goes back
-          line.clear();
-          line += Chr(9);
-          AppendNameAsUtf8(line, folder->Item(i)->Name());
-          line += Chr(9);
-          AppendNameAsUtf8(line, tables->IdxField(1)->StringView());
-          if (!rowidCell) line += Chr(9);
-          for (int field = 1; field <= fieldCount; ++field) {
-            line += Chr(9);
-            const std::size_t cell = line.size();
-            rows->IdxField(field)->AppendTo(line);
-            CleanValueAt(line, cell);
-            if (field == 1) rowidFrom = cell, rowidTo = line.size();
-            RuntimeBackgroundTask();
-          }
-          output->WriteLine(line);
-          rows->MoveNext();
-
-          if (App::ArretTraitement == 1) {
-            rows->Close();
-            tables->Close();
-            db->Close();
-            return;
-          }
-          RuntimeBackgroundTask();
-        }
-        // Rows that end at a damaged page: those before it are written, then what stopped them,
-        // then the rows after it that can still be read, and so on.
-        if (!rows->Error()) break;
-        trouble(UnreadableLine(folder->Item(i)->Name(), kTable + tables->IdxField(1)->StringValue(),
-                               rows->ErrorMessage()));
-        if (!rowidCell) break;
-        // Each stretch starts after the last row written: the reading moves on, and ends.
-        std::optional<std::int64_t> lastRowid;
-        std::int64_t written = 0;
-        const char* const cell = line.data() + rowidFrom;
-        if (rowidTo > rowidFrom && std::from_chars(cell, line.data() + rowidTo, written).ptr == line.data() + rowidTo)
-          lastRowid = written;
-        Ref<RecordSet> after = ReadOnAfterDamage(db, selection, table, lastRowid);
-        if (!after) break;
-        rows->Close();
-        rows = after;
-      }
-      rows->Close();
-      output->WriteLine("");
-      tables->MoveNext();
-      RuntimeBackgroundTask();
     }
-    if (tables->Error()) trouble(UnreadableLine(folder->Item(i)->Name(), kTableList, tables->ErrorMessage()));
-    tables->Close();
-    // A view holds no rows of its own and is not dumped; one that SQLite cannot read is said
-    // all the same, as a part of the database that could not be read.
-    Ref<RecordSet> views = db->ViewSchema();
-    while (!views->IsEOF()) {
-      Ref<RecordSet> columns = db->FieldSchema(views->IdxField(1)->StringValue());
-      if (columns)
-        columns->Close();
-      else
-        trouble(UnreadableLine(folder->Item(i)->Name(), kView + views->IdxField(1)->StringValue(), db->ErrorMessage()));
-      views->MoveNext();
-      RuntimeBackgroundTask();
-    }
-    views->Close();
-    // The copy is made from the snapshot just dumped, before the database is closed: it holds
-    // every row written above, those still in a -wal included.
-    if (CopieBase()->Value()) {
-      if (!copyFolder)
-        trouble(CopyFailedLine(folder->Item(i)->Name(), kNoCopyFolder));
-      else if (!export_run::CurrentRun().copyFolderFailure.empty())
-        trouble(CopyFailedLine(folder->Item(i)->Name(), kCopyFolderNotMade + export_run::CurrentRun().copyFolderFailure));
-      else if (!db->CopyTo(copyFolder))
-        trouble(CopyFailedLine(folder->Item(i)->Name(), db->ErrorMessage()));
-    }
-    db->Close();
     RuntimeBackgroundTask();
   }
 }
