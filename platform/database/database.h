@@ -26,42 +26,8 @@ namespace platform {
 
 class RecordSet;
 
-// An open SQLite connection, shared by its database object and the record sets made on it:
-// it closes when the last of them lets it go. It holds open the folder of the database file,
-// through which SQLite reaches the file by a short path whatever the length of the real one,
-// and the private copy it reads from, if any.
-class Connection : public Object {
- public:
-  Connection(sqlite3* handle, int folder, String privateFolder);
-  // A descriptor that holds a read lock on the database file, released after SQLite lets the
-  // file go.
-  void KeepLock(int descriptor) noexcept { lock_ = descriptor; }
-  // The database is read in place, opened through the VFS that refuses every read once a -wal
-  // has appeared beside it; `reason` is what such a refusal says.
-  void GuardAgainstChange(String reason) { changeReason_ = std::move(reason); }
-  ~Connection() override;
-  sqlite3* Handle() const noexcept { return handle_; }
-  // True when SQLite read only a part of the schema (the rest in a syntax or with a meaning it
-  // does not know), or only as much of the file as there is: what it took in is then looked at
-  // more closely before it is believed.
-  bool ReadInPart() const noexcept { return readInPart_; }
-  void SetReadInPart() noexcept { readInPart_ = true; }
-  // Why SQLite failed with `code`, in French: that the database changed, when it did.
-  String Why(int code) const;
-  // True once a read was refused because the database changed under a guarded connection.
-  bool Changed() const;
-  // SQLite's busy handler for the connection: waits while another program holds the database.
-  static int WaitForLock(void* connection, int retries);
-
- private:
-  sqlite3* handle_;
-  std::chrono::steady_clock::time_point firstLockedTry_{};
-  bool readInPart_ = false;
-  int lock_ = -1;
-  int folder_;
-  String privateFolder_;
-  String changeReason_;
-};
+// An open SQLite connection, shared by the database object and the record sets made on it.
+class Connection;
 
 // The room that a buffer holding one value, or one line of values, at a time keeps between
 // two of them: past it, a huge value's room goes back once the value is used, rather than
@@ -138,6 +104,7 @@ class RecordSet : public Object {
 
 class Database : public Object {
  public:
+  Database();
   ~Database() override;
 
   // One row per table of the database, its name in column 1, in the order of the schema;
@@ -210,6 +177,13 @@ struct LeftoverCopy {
 // tried once more: those that still cannot be, for the user to be told (a copy of a database
 // left behind). Each is given once.
 std::vector<LeftoverCopy> TakeLeftoverCopies();
+
+// Starts SQLite with this program's settings and our file layer under it: once, at start-up,
+// before any database is opened. False when SQLite could not start.
+bool StartDatabases();
+// Loads the plugin of that name: the one plugin the system uses is the database classes, part
+// of the platform, which start here.
+void RuntimeLoadPlugin(const char* loadName);
 
 // How long Connect waits for a database that another program is writing at that moment (2 s
 // unless set), by the platform's MonotonicNow.

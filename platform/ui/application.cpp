@@ -96,8 +96,6 @@ void RuntimeSetExceptionHelper(const Ref<Delegate>& helper) { state.exceptionHel
 
 void RuntimeInitExternalClasses() {}
 
-void RuntimeLoadPlugin(const char* /*loadName*/) {}
-
 void RuntimeRegisterAppObject(const Ref<Application>& app) { state.appObject = app; }
 
 Ref<Application> RuntimeAppObject() { return state.appObject; }

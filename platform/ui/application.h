@@ -68,9 +68,6 @@ void RuntimeInit();
 void RuntimeSetExceptionHelper(const Ref<Delegate>& helper);
 void RuntimeInitExternalClasses();
 
-// Loads the plugin of that name. The one plugin the system uses, the database classes, is
-// part of the platform, whose code calls it directly: there is nothing to load.
-void RuntimeLoadPlugin(const char* loadName);
 
 void RuntimeRegisterAppObject(const Ref<Application>& app);
 Ref<Application> RuntimeAppObject();

@@ -451,6 +451,21 @@ TEST(ReadOnly, AFileWithoutWritePermissionOpens) {
   ReadAll(dir / "carnet.sqlite");
 }
 
+// SQLite removes files through our file layer; beside a database read in place it must remove
+// nothing, by whatever path it names the file, the connection's own short path included.
+TEST(ReadOnly, NothingIsRemovedBesideADatabaseReadInPlace) {
+  fixtures::TempDir dir;
+  MakeCarnet(dir / "carnet.sqlite");
+  fixtures::WriteFile(dir / "notes.txt", "à garder");
+  const Ref<SQLiteDatabase> db = Open(dir / "carnet.sqlite");
+  sqlite3_vfs* ours = sqlite3_vfs_find("quorvane");
+  ASSERT_NE(ours, nullptr);
+  std::vector<std::string> paths = {(dir / "notes.txt").string()};
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) paths.push_back(fd.path().string() + "/notes.txt");
+  for (const std::string& name : paths) EXPECT_EQ(ours->xDelete(ours, name.c_str(), 0), SQLITE_OK) << name;
+  EXPECT_EQ(fixtures::ReadFile(dir / "notes.txt"), "à garder");
+}
+
 // Another program has a WAL database open and has written rows that are still in its -wal.
 class LiveWal : public testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/database.h"
 #include "platform/ui.h"
 #include "tests/support/other_program.h"
 #include "tests/support/ticks.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   // The test runner draws offscreen; a developer may ask for a real display instead.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   UseTheClockWithoutWaits();
+  platform::StartDatabases();
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();

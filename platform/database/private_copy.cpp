@@ -1,0 +1,150 @@
+// Private copies of databases: where a database cannot be read in place in one consistent
+// state (a WAL database that another program may open at any moment, a -wal without its -shm,
+// a transaction to roll back), it is copied into a folder of our own and read there.
+//
+// A private folder is made by mkdtemp in the temporary folder (mode 0700, a random name), its
+// files are made 0600, and it is removed with the connection that reads it. The copies of one
+// database take at most half of the room left in the temporary folder, which is everybody's and
+// may be on the disk of the result file. A copy is made in steps between which the window stays
+// alive. The descriptors of the sources are the caller's: the database's is the one that holds
+// it; those of its -wal and -journal are opened here without blocking, so that a named pipe in
+// their place cannot hang the run, and closed before the copy returns.
+#include "platform/database/private_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/database/database.h"
+#include "platform/files/descriptor.h"
+#include "platform/runtime/events.h"
+#include "platform/text/french.h"
+#include "platform/text/text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr off_t kCopyStep = off_t{16} << 20;  // between two yields
+
+// The private folders that could not be removed: each holds a copy of a user's database, which
+// must not stay in the temporary folder unsaid.
+std::vector<LeftoverCopy> leftoverCopies;
+
+String NameOf(const String& path) { return path.substr(path.rfind('/') + 1); }
+
+// Copies up to `size` bytes at `offset` of `in` to the same place in `out`, by the kernel while
+// it can: the number copied (0 at the end of `in`), or -1 with errno set.
+ssize_t CopyStep(int in, int out, off_t offset, std::size_t size, bool& kernel, std::vector<char>& buffer) {
+  if (kernel) {
+    off_t from = offset, to = offset;
+    const ssize_t n = ::copy_file_range(in, &from, out, &to, size, 0);
+    if (n >= 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) return n;
+    kernel = false;  // not between these file systems: through memory
+  }
+  buffer.resize(std::size_t{1} << 20);
+  const ssize_t n = ::pread(in, buffer.data(), std::min(size, buffer.size()), offset);
+  for (ssize_t written = 0; written < n;) {
+    const ssize_t w = ::pwrite(out, buffer.data() + written, static_cast<std::size_t>(n - written), offset + written);
+    if (w < 0) return -1;
+    written += w;
+  }
+  return n;
+}
+
+// Byte copy of the regular file open at `in`, as large as it is now, into a new file; the OS
+// error number, or 0.
+int CopyOpenFile(int in, const String& to) {
+  struct stat st;
+  if (::fstat(in, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;  // a link to a device or a pipe has no bytes of a database
+  Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!out) return errno;
+  int error = 0;
+  bool kernel = true;
+  std::vector<char> buffer;
+  for (off_t done = 0; done < st.st_size;) {
+    const ssize_t n =
+        CopyStep(in, out.Get(), done, static_cast<std::size_t>(std::min(st.st_size - done, kCopyStep)), kernel, buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;  // at an error, or at the end of a file that is shorter now
+    done += n;
+    if (done < st.st_size) RuntimeYield();
+  }
+  const int closed = out.Close();
+  return error ? error : closed;
+}
+
+// A file to copy: the database's own descriptor, or one of its journals, opened here.
+struct Source {
+  const char* suffix;
+  const char* notAFile;  // why a copy of something that is no regular file cannot be made
+  int fd;
+};
+
+}  // namespace
+
+void RemovePrivateFolder(const String& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error) leftoverCopies.push_back({folder, ReasonOfError(error.value())});
+}
+
+std::vector<LeftoverCopy> TakeLeftoverCopies() {
+  std::vector<LeftoverCopy> failed = std::exchange(leftoverCopies, {});
+  for (const LeftoverCopy& copy : failed) RemovePrivateFolder(copy.folder);  // one more try
+  return std::exchange(leftoverCopies, {});
+}
+
+PrivateCopy CopyPrivately(const String& path, int hold, bool withJournals) {
+  PrivateCopy copy;
+  std::vector<Source> sources = {{"", french::kDamaged, hold}};
+  std::vector<Descriptor> journals;
+  auto failed = [&](String failure) {
+    if (!copy.folder.empty()) RemovePrivateFolder(copy.folder);
+    copy.failure = std::move(failure);
+    return copy;
+  };
+  if (withJournals) {
+    for (const Source journal : {Source{"-wal", french::kWalNotAFile, -1}, Source{"-journal", french::kJournalNotAFile, -1}}) {
+      Descriptor fd(::open((path + journal.suffix).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!fd && errno != ENOENT) return failed(ReasonOfError(errno));
+      if (!fd) continue;
+      sources.push_back({journal.suffix, journal.notAFile, fd.Get()});
+      journals.push_back(std::move(fd));
+    }
+  }
+  std::error_code error;
+  String folder = (std::filesystem::temp_directory_path(error) / "quorvane-XXXXXX").string();
+  if (error || !::mkdtemp(folder.data())) return failed(ReasonOfError(error ? error.value() : errno));
+  copy.folder = folder;
+  copy.database = folder + "/" + NameOf(path);
+
+  std::uint64_t size = 0;
+  for (const Source& source : sources) {
+    struct stat st;
+    if (::fstat(source.fd, &st) == 0 && S_ISREG(st.st_mode)) size += static_cast<std::uint64_t>(st.st_size);
+  }
+  struct statvfs room;
+  if (::statvfs(folder.c_str(), &room) == 0 && size > std::uint64_t{room.f_bavail} * room.f_frsize / 2)
+    return failed(french::kNoRoomForCopy);
+  for (const Source& source : sources) {
+    const int copyError = CopyOpenFile(source.fd, copy.database + source.suffix);
+    if (copyError) return failed(copyError == EINVAL ? String(source.notAFile) : ReasonOfError(copyError));
+    copy.wal = copy.wal || source.suffix == std::string_view("-wal");
+    copy.journal = copy.journal || source.suffix == std::string_view("-journal");
+  }
+  return copy;
+}
+
+}  // namespace platform
