@@ -613,6 +613,7 @@ int MeasureTree(Window1& window, const fs::path& folder, const std::string& kind
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);  // before the QApplication: no display needed
   std::setvbuf(stdout, nullptr, _IOLBF, 0);    // figures in order with Qt's own notices
+  platform::StartDatabases();                  // as the application does at start-up, before the floor opens any
 
   fs::path corpus = "bench/corpus";
   CorpusShape shape;
