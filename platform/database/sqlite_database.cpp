@@ -682,9 +682,9 @@ std::vector<LeftoverCopy> TakeLeftoverCopies() {
   return std::exchange(leftoverCopies, {});
 }
 
-void SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
-void SetLockRetryHookForTesting(std::function<void(int)> hook) { lockRetryHook = std::move(hook); }
-void SetSnapshotHookForTesting(std::function<void()> hook) { snapshotHook = std::move(hook); }
+SeamScope SetLockWait(std::chrono::milliseconds wait) { return SeamScope(lockWait, wait); }
+SeamScope SetLockRetryHookForTesting(std::function<void(int)> hook) { return SeamScope(lockRetryHook, std::move(hook)); }
+SeamScope SetSnapshotHookForTesting(std::function<void()> hook) { return SeamScope(snapshotHook, std::move(hook)); }
 
 // SQLite asks again and again while another program holds the database.
 int Connection::WaitForLock(void* connection, int retries) {

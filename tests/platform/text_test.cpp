@@ -213,16 +213,13 @@ class DateTest : public testing::Test {
     savedLocale_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   }
-  void TearDown() override {
-    SetClockForTesting({});
-    QLocale::setDefault(savedLocale_);
-  }
-  static void At(CivilTime t) {
-    SetClockForTesting([t] { return t; });
-  }
+  void TearDown() override { QLocale::setDefault(savedLocale_); }
+  void At(CivilTime t) { now_ = t; }
 
  private:
   QLocale savedLocale_;
+  CivilTime now_{};
+  const SeamScope clock_ = SetClockForTesting([this] { return now_; });
 };
 
 TEST_F(DateTest, FrenchLongDateAndTime) {
@@ -271,7 +268,7 @@ TEST_F(DateTest, FrenchWhateverTheLocale) {
 }
 
 TEST_F(DateTest, WithoutATestClockADateIsNow) {
-  SetClockForTesting({});
+  const SeamScope systemClock = SetClockForTesting({});
   const QDate before = QDate::currentDate();
   const String sql = New<Date>()->SQLDate();
   const QDate after = QDate::currentDate();
