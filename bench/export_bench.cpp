@@ -340,10 +340,9 @@ std::int64_t FloorExport(const fs::path& root, const fs::path& resultFile) {
 class BenchInteraction : public platform::Interaction {
  public:
   BenchInteraction(std::string folder, std::string resultFile)
-      : folder_(std::move(folder)), resultFile_(std::move(resultFile)) {
-    platform::SetInteraction(this);
-  }
-  ~BenchInteraction() override { platform::SetInteraction(nullptr); }
+      : folder_(std::move(folder)), resultFile_(std::move(resultFile)) {}
+  BenchInteraction(const BenchInteraction&) = delete;
+  BenchInteraction& operator=(const BenchInteraction&) = delete;
 
   platform::Ref<platform::FolderItem> SelectFolder() override { return platform::New<platform::FolderItem>(folder_); }
   platform::Ref<platform::FolderItem> GetSaveFolderItem(const platform::String&, const platform::String&) override {
@@ -356,6 +355,7 @@ class BenchInteraction : public platform::Interaction {
 
  private:
   std::string folder_, resultFile_;
+  const platform::SeamScope installed_ = platform::SetInteraction(this);
 };
 
 struct RunOutcome {

@@ -27,8 +27,10 @@ std::function<void(int)> lockRetryHook;
 
 }  // namespace
 
-void SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
-void SetLockRetryHookForTesting(std::function<void(int)> hook) { lockRetryHook = std::move(hook); }
+SeamScope SetLockWait(std::chrono::milliseconds wait) { return SeamScope(lockWait, wait); }
+SeamScope SetLockRetryHookForTesting(std::function<void(int)> hook) {
+  return SeamScope(lockRetryHook, std::move(hook));
+}
 
 bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry) {
   if (retry == 0) firstTry = MonotonicNow();

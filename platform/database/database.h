@@ -18,6 +18,7 @@
 
 #include "platform/files/files.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/seam.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -186,13 +187,15 @@ bool StartDatabases();
 void RuntimeLoadPlugin(const char* loadName);
 
 // How long Connect waits for a database that another program is writing at that moment (2 s
-// unless set), by the platform's MonotonicNow.
-void SetLockWait(std::chrono::milliseconds wait);
+// unless set), by the platform's MonotonicNow; for the life of the scope.
+SeamScope SetLockWait(std::chrono::milliseconds wait);
 // Called each time Connect finds the database locked, before it waits a little and tries
-// again (1 for the first time): a test can let the lock go there. Empty: nothing is called.
-void SetLockRetryHookForTesting(std::function<void(int retry)> hook);
+// again (1 for the first time), for the life of the scope: a test can let the lock go there.
+// Empty: nothing is called.
+SeamScope SetLockRetryHookForTesting(std::function<void(int retry)> hook);
 // Called when Connect has copied a WAL database that has no -wal, before it looks whether one
-// has appeared meanwhile: a test can open the database there. Empty: nothing is called.
-void SetSnapshotHookForTesting(std::function<void()> hook);
+// has appeared meanwhile, for the life of the scope: a test can open the database there.
+// Empty: nothing is called.
+SeamScope SetSnapshotHookForTesting(std::function<void()> hook);
 
 }  // namespace platform

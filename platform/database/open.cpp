@@ -242,7 +242,7 @@ Opened OpenHeld(const String& path, bool walHeader, int hold) {
 
 }  // namespace
 
-void SetSnapshotHookForTesting(std::function<void()> hook) { snapshotHook = std::move(hook); }
+SeamScope SetSnapshotHookForTesting(std::function<void()> hook) { return SeamScope(snapshotHook, std::move(hook)); }
 
 Probe ProbeFile(const String& path, Descriptor* keep) {
   struct stat st;

@@ -25,34 +25,37 @@ CivilTime SystemNow() {
 
 }  // namespace
 
-void SetClockForTesting(std::function<CivilTime()> clock) { Clock() = std::move(clock); }
+SeamScope SetClockForTesting(std::function<CivilTime()> clock) { return SeamScope(Clock(), std::move(clock)); }
 
 namespace {
-std::function<std::chrono::steady_clock::time_point()>& Monotonic() {
-  static std::function<std::chrono::steady_clock::time_point()> clock;
-  return clock;
-}
-std::function<void(std::chrono::steady_clock::duration)>& MonotonicSleeper() {
-  static std::function<void(std::chrono::steady_clock::duration)> sleep;
-  return sleep;
+// The monotonic clock and its sleep, replaced together.
+struct MonotonicSeam {
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  std::function<void(std::chrono::steady_clock::duration)> sleep;
+};
+MonotonicSeam& Monotonic() {
+  static MonotonicSeam seam;
+  return seam;
 }
 }  // namespace
 
 std::chrono::steady_clock::time_point MonotonicNow() {
-  return Monotonic() ? Monotonic()() : std::chrono::steady_clock::now();
+  const MonotonicSeam& seam = Monotonic();
+  return seam.clock ? seam.clock() : std::chrono::steady_clock::now();
 }
 
 void MonotonicSleep(std::chrono::steady_clock::duration length) {
-  if (!Monotonic())
+  const MonotonicSeam& seam = Monotonic();
+  if (!seam.clock)
     std::this_thread::sleep_for(length);
-  else if (MonotonicSleeper())
-    MonotonicSleeper()(length);
+  else if (seam.sleep)
+    seam.sleep(length);
 }
 
-void SetMonotonicClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock,
-                                 std::function<void(std::chrono::steady_clock::duration)> sleep) {
-  Monotonic() = std::move(clock);
-  MonotonicSleeper() = Monotonic() ? std::move(sleep) : nullptr;
+SeamScope SetMonotonicClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock,
+                                      std::function<void(std::chrono::steady_clock::duration)> sleep) {
+  if (!clock) sleep = nullptr;
+  return SeamScope(Monotonic(), MonotonicSeam{std::move(clock), std::move(sleep)});
 }
 
 Date::Date() : moment_(Clock() ? Clock()() : SystemNow()) {}

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/runtime/object.h"
+#include "platform/runtime/seam.h"
 
 namespace platform {
 
@@ -108,18 +109,19 @@ class Date : public Object {
   CivilTime moment_;
 };
 
-// Replaces the clock that new Dates read; an empty function restores the system clock.
-void SetClockForTesting(std::function<CivilTime()> clock);
+// Replaces the clock that new Dates read, for the life of the scope; an empty function stands
+// for the system clock.
+SeamScope SetClockForTesting(std::function<CivilTime()> clock);
 
 // The clock that the platform's waits and throttles read: how long since the event loop last
 // ran, since a control was last painted, since a locked database was first tried.
 std::chrono::steady_clock::time_point MonotonicNow();
 // Waits that long by that clock, as a locked database is waited for between two tries.
 void MonotonicSleep(std::chrono::steady_clock::duration length);
-// Replaces that clock, so that tests move time on instead of waiting for it: MonotonicSleep
-// then calls `sleep` (when given) and returns at once. An empty `clock` restores the system's
-// clock and its sleeps.
-void SetMonotonicClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock,
+// Replaces that clock for the life of the scope, so that tests move time on instead of waiting
+// for it: MonotonicSleep then calls `sleep` (when given) and returns at once. An empty `clock`
+// stands for the system's clock and its sleeps.
+SeamScope SetMonotonicClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock,
                                  std::function<void(std::chrono::steady_clock::duration)> sleep = nullptr);
 
 }  // namespace platform

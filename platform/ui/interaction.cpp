@@ -154,17 +154,20 @@ class QtInteraction : public Interaction {
   bool UserCancelled() override { return TakeEscapePress(); }
 };
 
-Interaction*& Current() {
+Interaction& Real() {
   static QtInteraction real;
-  static Interaction* current = &real;
+  return real;
+}
+
+Interaction*& Current() {
+  static Interaction* current = &Real();
   return current;
 }
 
 }  // namespace
 
-void SetInteraction(Interaction* interaction) {
-  static Interaction* real = Current();
-  Current() = interaction ? interaction : real;
+SeamScope SetInteraction(Interaction* interaction) {
+  return SeamScope(Current(), interaction ? interaction : &Real());
 }
 
 String FolderDialogStart() { return ExistingOrHome(ToQString(ChosenFolder())); }

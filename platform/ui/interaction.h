@@ -6,6 +6,7 @@
 
 #include "platform/files/files.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/seam.h"
 
 namespace platform {
 
@@ -66,9 +67,9 @@ class Interaction {
   virtual bool UserCancelled() = 0;
 };
 
-// Installs the interaction that the functions above go through (nil: the real one). The
-// caller keeps ownership.
-void SetInteraction(Interaction* interaction);
+// Installs the interaction that the functions above go through (nil: the real one), for the
+// life of the scope. The caller keeps ownership, and keeps the interaction alive as long.
+SeamScope SetInteraction(Interaction* interaction);
 
 // Forgets the folder last chosen, as at the application's start (RuntimeInit).
 void RuntimeForgetChosenFolder();

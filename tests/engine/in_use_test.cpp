@@ -23,11 +23,6 @@ class InUse : public RunFixture {
     RunFixture::SetUp();
     fs::create_directories(tmp);
   }
-  void TearDown() override {
-    platform::SetLockWait(std::chrono::milliseconds(2000));
-    RunFixture::TearDown();
-  }
-
   // Runs on the usual root with `tmp` as the temporary folder, as the user nobody when asked.
   void RunWithTmp(bool unprivileged = false) {
     fixtures::TemporaryFolderAt temporary(tmp);
@@ -229,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Journal, KilledWriter, ::testing::Bool(),
 
 // What else a -journal beside a database may be.
 TEST_F(InUse, AJournalThatIsNotLeftByAKilledWriter) {
-  platform::SetLockWait(std::chrono::milliseconds(50));
+  const platform::SeamScope wait = platform::SetLockWait(std::chrono::milliseconds(50));
   // Emptied by a program in "persist" mode at its last commit: nothing to roll back.
   fixtures::MakeDatabase(root / "a_persistante.sqlite", "PRAGMA journal_mode = PERSIST; CREATE TABLE t(v TEXT);"
                                                         "INSERT INTO t VALUES ('r1');");
@@ -281,14 +276,15 @@ TEST_F(InUse, PrivateCopiesLeftInTheTemporaryFolderAreNamedInTheClosingMessage) 
   for (const char* name : {"a.sqlite", "b.sqlite"})
     fixtures::MakeDatabase(root / name, "PRAGMA journal_mode = WAL; CREATE TABLE t(v); INSERT INTO t VALUES('r1');");
   std::vector<path> left;
-  platform::SetSnapshotHookForTesting([&] {
-    for (const auto& entry : fs::directory_iterator(tmp))
-      if (std::find(left.begin(), left.end(), entry.path()) == left.end()) left.push_back(entry.path());
-    fs::permissions(left.back(), fs::perms::owner_read | fs::perms::owner_exec);
-  });
-  Options(false, true, false, false, false);
-  RunWithTmp(true);
-  platform::SetSnapshotHookForTesting(nullptr);
+  {
+    const platform::SeamScope hook = platform::SetSnapshotHookForTesting([&] {
+      for (const auto& entry : fs::directory_iterator(tmp))
+        if (std::find(left.begin(), left.end(), entry.path()) == left.end()) left.push_back(entry.path());
+      fs::permissions(left.back(), fs::perms::owner_read | fs::perms::owner_exec);
+    });
+    Options(false, true, false, false, false);
+    RunWithTmp(true);
+  }
 
   EXPECT_EQ(ResultLines(result), ExpectedFile(2)
                                      .Entry(root / "a.sqlite")

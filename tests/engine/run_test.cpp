@@ -206,7 +206,7 @@ class CopyFolderName : public ExportRun, public ::testing::WithParamInterface<Co
 
 TEST_P(CopyFolderName, ResultPathThenSqlDateThenSixDigitTime) {
   const platform::CivilTime clock = GetParam().clock;
-  platform::SetClockForTesting([clock] { return clock; });
+  const platform::SeamScope pinned = platform::SetClockForTesting([clock] { return clock; });
   MakeTable(root / "a.sqlite", "t", 1);
   Options(false, false, false, false, true);
   Run(root, result);

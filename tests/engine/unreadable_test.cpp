@@ -17,13 +17,7 @@ namespace fs = fixtures::fs;
 
 namespace {
 
-class Unreadable : public RunFixture {
- protected:
-  void TearDown() override {
-    platform::SetLockWait(std::chrono::milliseconds(2000));
-    RunFixture::TearDown();
-  }
-};
+class Unreadable : public RunFixture {};
 
 // Overwrites a whole page of a database file with garbage.
 void DamagePage(const path& file, std::size_t page, std::size_t pageSize = 4096) {
@@ -36,7 +30,7 @@ void DamagePage(const path& file, std::size_t page, std::size_t pageSize = 4096)
 // ---- Databases that another program holds ------------------------------------------------
 
 TEST_F(Unreadable, ADatabaseLockedByAnotherProgramIsSaidLockedAndTheWalkGoesOn) {
-  platform::SetLockWait(std::chrono::milliseconds(50));
+  const platform::SeamScope wait = platform::SetLockWait(std::chrono::milliseconds(50));
   MakeTable(root / "a_occupee.sqlite", "t", 2);
   MakeTable(root / "b.sqlite", "t", 1);
   fixtures::OtherProgram holder(root / "a_occupee.sqlite", fixtures::OtherProgram::Action::HoldExclusiveLock);
@@ -53,7 +47,7 @@ TEST_F(Unreadable, ADatabaseLockedByAnotherProgramIsSaidLockedAndTheWalkGoesOn) 
 // A program that writes a WAL database in exclusive locking mode keeps no -shm: the database is
 // locked, and is not read from a copy taken behind its back.
 TEST_F(Unreadable, AWalDatabaseKeptByItsWriterIsSaidLocked) {
-  platform::SetLockWait(std::chrono::milliseconds(50));
+  const platform::SeamScope wait = platform::SetLockWait(std::chrono::milliseconds(50));
   MakeTable(root / "w.sqlite", "t", 1);
   fixtures::OtherProgram writer(root / "w.sqlite", fixtures::OtherProgram::Action::HoldInWalExclusiveMode);
   ASSERT_TRUE(fs::exists(root / "w.sqlite-wal"));

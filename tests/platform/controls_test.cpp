@@ -827,7 +827,7 @@ TEST_F(Buttons, ReturnPressesTheFocusedButtonElseTheDefaultOneAndEscNone) {
 }
 
 TEST_F(Buttons, DuringARunEscIsTheStopKeyAndStillPressesNothing) {
-  SetInteraction(nullptr);  // the real stop key
+  const SeamScope realStopKey = SetInteraction(nullptr);
   ManualTicks ticks;
   while (TakeEscapePress()) {
   }

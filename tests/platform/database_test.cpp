@@ -37,12 +37,11 @@ Ref<SQLiteDatabase> Open(const path& file) {
 // once the wait has passed, and the reason.
 void ExpectSaidLockedAfterTheWait(const path& file) {
   ManualTicks ticks;
-  SetLockRetryHookForTesting([&](int) { ticks.Advance(std::chrono::milliseconds(700)); });
+  const SeamScope hook = SetLockRetryHookForTesting([&](int) { ticks.Advance(std::chrono::milliseconds(700)); });
   const Ref<SQLiteDatabase> db = New<SQLiteDatabase>();
   db->SetDatabaseFile(GetFolderItem(file.string(), 3));
   EXPECT_FALSE(db->Connect());
   EXPECT_EQ(db->ErrorMessage(), "verrouillé par un autre programme");
-  SetLockRetryHookForTesting(nullptr);
 }
 
 // Column 1 of every row.
@@ -520,14 +519,13 @@ TEST(Snapshot, ADatabaseOpenedWhileItIsCopiedIsReadLive) {
   fixtures::MakeDatabase(file, "PRAGMA journal_mode = WAL; CREATE TABLE t(a); INSERT INTO t VALUES(1), (2);");
   ASSERT_FALSE(fs::exists(file.string() + "-wal"));
   sqlite3* writer = nullptr;
-  SetSnapshotHookForTesting([&] {
-    if (!writer) writer = fixtures::OpenWalWriter(file, "INSERT INTO t VALUES(3);");
-  });
   {
+    const SeamScope hook = SetSnapshotHookForTesting([&] {
+      if (!writer) writer = fixtures::OpenWalWriter(file, "INSERT INTO t VALUES(3);");
+    });
     fixtures::TemporaryFolderAt tmp(dir / "tmp");
     EXPECT_EQ(FirstColumn(Open(file)->SQLSelect("select a from t")), (std::vector<String>{"1", "2", "3"}));
   }
-  SetSnapshotHookForTesting(nullptr);
   EXPECT_EQ(Listing(dir / "tmp"), std::vector<String>{});
   sqlite3_close(writer);
 }
@@ -541,7 +539,7 @@ TEST(Snapshot, APrivateCopyThatCannotBeRemovedIsToldOnceUnlessASecondTryRemovesI
   const path file = dir / "base.sqlite";
   fixtures::MakeDatabase(file, "PRAGMA journal_mode = WAL; CREATE TABLE t(a); INSERT INTO t VALUES(1);");
   path copy;
-  SetSnapshotHookForTesting([&] {
+  const SeamScope hook = SetSnapshotHookForTesting([&] {
     for (const auto& entry : fs::directory_iterator(dir / "tmp")) copy = entry.path();
     fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_exec);
   });
@@ -565,7 +563,6 @@ TEST(Snapshot, APrivateCopyThatCannotBeRemovedIsToldOnceUnlessASecondTryRemovesI
       fs::remove_all(copy);
     }
   }
-  SetSnapshotHookForTesting(nullptr);
 }
 
 // A program that opens a WAL database makes its -wal, then its -shm: in between, the -wal is
@@ -579,7 +576,7 @@ TEST(Database, AWalWhoseShmIsNotMadeYetIsWaitedFor) {
   const path shm = file.string() + "-shm";
   fs::rename(shm, dir / "ailleurs");
   std::vector<int> retries;
-  SetLockRetryHookForTesting([&](int retry) {
+  const SeamScope hook = SetLockRetryHookForTesting([&](int retry) {
     retries.push_back(retry);
     if (retry == 1) fs::rename(dir / "ailleurs", shm);
   });
@@ -608,7 +605,7 @@ TEST(Database, ALockedDatabaseIsWaitedForThenSaidLocked) {
             SQLITE_OK);
   // The writer commits when the reader first finds the database locked.
   std::vector<int> retries;
-  SetLockRetryHookForTesting([&](int retry) {
+  const SeamScope hook = SetLockRetryHookForTesting([&](int retry) {
     retries.push_back(retry);
     if (retry == 1) sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
   });

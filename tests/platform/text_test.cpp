@@ -7,6 +7,7 @@
 #include <QDate>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/text.h"
@@ -213,16 +214,13 @@ class DateTest : public testing::Test {
     savedLocale_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   }
-  void TearDown() override {
-    SetClockForTesting({});
-    QLocale::setDefault(savedLocale_);
-  }
-  static void At(CivilTime t) {
-    SetClockForTesting([t] { return t; });
-  }
+  void TearDown() override { QLocale::setDefault(savedLocale_); }
+  void At(CivilTime t) { now_ = t; }
 
  private:
   QLocale savedLocale_;
+  CivilTime now_{};
+  const SeamScope clock_ = SetClockForTesting([this] { return now_; });
 };
 
 TEST_F(DateTest, FrenchLongDateAndTime) {
@@ -271,12 +269,33 @@ TEST_F(DateTest, FrenchWhateverTheLocale) {
 }
 
 TEST_F(DateTest, WithoutATestClockADateIsNow) {
-  SetClockForTesting({});
+  const SeamScope systemClock = SetClockForTesting({});
   const QDate before = QDate::currentDate();
   const String sql = New<Date>()->SQLDate();
   const QDate after = QDate::currentDate();
   EXPECT_TRUE(sql == before.toString(Qt::ISODate).toStdString() || sql == after.toString(Qt::ISODate).toStdString())
       << sql;
+}
+
+// A clock replaced for a scope gives way, when the scope ends, to the clock before it (not to
+// the system's): scopes nest, and a scope moved elsewhere puts its clock back once, at the end
+// of the scope that it moved to.
+TEST_F(DateTest, AReplacedClockComesBackAsItWasWhenItsScopeEnds) {
+  At({2026, 12, 10, 1, 0, 0});
+  const auto hour = [] { return New<Date>()->Hour(); };
+  const auto clockAt = [](int h) { return SetClockForTesting([h] { return CivilTime{2026, 12, 10, h, 0, 0}; }); };
+  std::optional<SeamScope> moved;
+  {
+    const SeamScope two = clockAt(2);
+    {
+      SeamScope three = clockAt(3);
+      moved.emplace(std::move(three));
+    }
+    EXPECT_EQ(hour(), 3) << "the scope moved from put its clock back";
+    moved.reset();
+    EXPECT_EQ(hour(), 2);
+  }
+  EXPECT_EQ(hour(), 1);
 }
 
 // The reasons that users meet are told in French; a rare one keeps the system's words.

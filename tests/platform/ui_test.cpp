@@ -254,7 +254,6 @@ class StopKey : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    SetInteraction(nullptr);  // the real stop key
     window->QtWindow()->installEventFilter(&watcher);
     for (QWidget* child : window->QtWindow()->findChildren<QWidget*>()) child->installEventFilter(&watcher);
     window->QtWindow()->activateWindow();
@@ -268,6 +267,7 @@ class StopKey : public UiTest {
     UiTest::TearDown();
   }
 
+  const SeamScope realStopKey = SetInteraction(nullptr);
   EscapeWatcher watcher;
   ManualTicks ticks;
 };
@@ -481,8 +481,9 @@ TEST_F(UiTest, AShownWindowThatGrowsStaysInsideTheArea) {
 // Notes where each dialog opens, and answers the folder dialog from a list.
 class DialogStarts : public Interaction {
  public:
-  DialogStarts() { SetInteraction(this); }
-  ~DialogStarts() override { SetInteraction(nullptr); }
+  DialogStarts() = default;
+  DialogStarts(const DialogStarts&) = delete;
+  DialogStarts& operator=(const DialogStarts&) = delete;
   std::vector<std::optional<String>> folders;
   std::vector<String> folderStarts, saveStarts;
 
@@ -497,6 +498,9 @@ class DialogStarts : public Interaction {
   }
   void MsgBox(const String&) override {}
   bool UserCancelled() override { return false; }
+
+ private:
+  const SeamScope installed_ = SetInteraction(this);
 };
 
 String Home() { return FromQString(QDir::homePath()); }
@@ -549,7 +553,7 @@ class DialogReader : public QObject {
 // what the desktop's settings held before, they hold after.
 TEST(DialogFolders, TheRealDialogsOpenThereAndStoreNothing) {
   RuntimeInit();
-  SetInteraction(nullptr);
+  const SeamScope realDialogs = SetInteraction(nullptr);
   const QString userSettings =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
   auto contents = [&] {
@@ -595,7 +599,7 @@ class MessageBoxPlace : public QObject {
 // The box stands over the main window even when another window is in front, and is wide
 // enough for its title beside a title bar's buttons.
 TEST_F(UiTest, AMessageBoxStandsOverTheMainWindowWideEnoughForItsTitle) {
-  SetInteraction(nullptr);
+  const SeamScope realMessageBox = SetInteraction(nullptr);
   window->SetEndsApplication(true);
   const Ref<TestWindow> help = New<TestWindow>("Help");
   help->Constructor();

@@ -218,7 +218,6 @@ class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    SetClockForTesting([] { return CivilTime{2026, 12, 10, 7, 27, 37}; });
     fixtures::fs::create_directories(root);
     fixtures::fs::create_directories(result.parent_path());
     fixtures::MakeDatabase(root / "grande.sqlite",
@@ -238,10 +237,7 @@ class EndToEnd : public testing::Test {
       }
     };
   }
-  void TearDown() override {
-    SetClockForTesting(nullptr);
-    QLocale::setDefault(QLocale::c());
-  }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
   std::vector<std::string> ResultLines() const { return fixtures::Lines(fixtures::ReadFile(result)); }
 
@@ -249,6 +245,7 @@ class EndToEnd : public testing::Test {
   fixtures::fs::path root = temp / "racine";
   fixtures::fs::path result = temp / "out" / "resultat.txt";
   ManualTicks ticks;
+  const SeamScope pinnedClock = SetClockForTesting([] { return CivilTime{2026, 12, 10, 7, 27, 37}; });
   ScriptedInteraction user;
   std::function<void()> act;
   QMainWindow* mainWindow = nullptr;

@@ -22,14 +22,12 @@ class RunFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    platform::SetClockForTesting([] { return platform::CivilTime{2026, 12, 10, 7, 27, 37}; });
     window = ImplicitWindow1();
     fixtures::fs::create_directories(root);
     fixtures::fs::create_directories(result.parent_path());
   }
   void TearDown() override {
     window->Close();
-    platform::SetClockForTesting(nullptr);
     QLocale::setDefault(QLocale::c());
   }
 
@@ -67,6 +65,7 @@ class RunFixture : public ::testing::Test {
   // The copy folder of a run that starts at the fixture's moment with that result file.
   fixtures::fs::path copies = temp / "out" / "resultat.txt_2026-12-10_072737";
   ScriptedInteraction user;
+  const platform::SeamScope pinnedClock = platform::SetClockForTesting([] { return platform::CivilTime{2026, 12, 10, 7, 27, 37}; });
   platform::Ref<Window1> window;
 };
 

@@ -10,8 +10,9 @@
 
 class ScriptedInteraction : public platform::Interaction {
  public:
-  ScriptedInteraction() { platform::SetInteraction(this); }
-  ~ScriptedInteraction() override { platform::SetInteraction(nullptr); }
+  ScriptedInteraction() = default;
+  ScriptedInteraction(const ScriptedInteraction&) = delete;
+  ScriptedInteraction& operator=(const ScriptedInteraction&) = delete;
 
   // The answers of the two dialogs; an empty path stands for a cancel.
   std::optional<std::string> folder;
@@ -35,4 +36,8 @@ class ScriptedInteraction : public platform::Interaction {
                                                         const platform::String& proposedName) override;
   void MsgBox(const platform::String& text) override;
   bool UserCancelled() override;
+
+ private:
+  // Installed for as long as the script lives.
+  const platform::SeamScope installed_ = platform::SetInteraction(this);
 };

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   fixtures::RunAsOtherProgramIfAsked(argc, argv);
   // The test runner draws offscreen; a developer may ask for a real display instead.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  UseTheClockWithoutWaits();
+  const platform::SeamScope clock = UseTheClockWithoutWaits();
   platform::StartDatabases();
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);

@@ -11,10 +11,15 @@ std::atomic<std::chrono::steady_clock::rep> ahead{0};
 
 }  // namespace
 
-void UseTheClockWithoutWaits(std::chrono::steady_clock::time_point from) {
-  const std::chrono::steady_clock::rep behind = (from - std::chrono::steady_clock::now()).count();
-  if (behind > ahead) ahead = behind;
-  platform::SetMonotonicClockForTesting(
+platform::SeamScope UseTheClockWithoutWaits() {
+  return platform::SetMonotonicClockForTesting(
       [] { return std::chrono::steady_clock::now() + std::chrono::steady_clock::duration(ahead); },
       [](std::chrono::steady_clock::duration length) { ahead += length.count(); });
+}
+
+// The clock without waits comes back no earlier than this one stopped: no throttle sees time
+// go back.
+ManualTicks::~ManualTicks() {
+  const std::chrono::steady_clock::rep behind = (now_ - std::chrono::steady_clock::now()).count();
+  if (behind > ahead) ahead = behind;
 }

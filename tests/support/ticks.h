@@ -6,22 +6,20 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 
-// The clock of every test program, from the start of main: the system's, except that a wait
-// of the platform's (a locked database tried again) returns at once and moves the clock on by
-// as much, so that no test waits in real time for a lock wait to pass. It reads no earlier
-// than `from`, and never goes back.
-void UseTheClockWithoutWaits(std::chrono::steady_clock::time_point from = {});
+// The clock of every test program, held by main for the program's life: the system's, except
+// that a wait of the platform's (a locked database tried again) returns at once and moves the
+// clock on by as much, so that no test waits in real time for a lock wait to pass. It never
+// goes back.
+[[nodiscard]] platform::SeamScope UseTheClockWithoutWaits();
 
 // The clock moved on by hand, for as long as it lives; waits move it on too. Then the clock
-// without waits comes back, from where this one stopped.
+// before comes back, the clock without waits from no earlier than where this one stopped.
 class ManualTicks {
  public:
   // Each clock starts an hour past the time before it: no throttle remembers a moment of a
   // test before.
-  ManualTicks() : now_(platform::MonotonicNow() + std::chrono::hours(1)) {
-    platform::SetMonotonicClockForTesting([this] { return now_; }, [this](auto length) { Advance(length); });
-  }
-  ~ManualTicks() { UseTheClockWithoutWaits(now_); }
+  ManualTicks() : now_(platform::MonotonicNow() + std::chrono::hours(1)) {}
+  ~ManualTicks();
   ManualTicks(const ManualTicks&) = delete;
   ManualTicks& operator=(const ManualTicks&) = delete;
 
@@ -36,4 +34,6 @@ class ManualTicks {
 
  private:
   std::chrono::steady_clock::time_point now_;
+  const platform::SeamScope clock_ =
+      platform::SetMonotonicClockForTesting([this] { return now_; }, [this](auto length) { Advance(length); });
 };
