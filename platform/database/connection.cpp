@@ -40,10 +40,6 @@ bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry
   return true;
 }
 
-int Connection::WaitForLock(void* connection, int retries) {
-  return WaitAgainForLock(retries, static_cast<Connection*>(connection)->firstLockedTry_) ? 1 : 0;
-}
-
 Connection::Connection(sqlite3* handle, Descriptor folder, String privateFolder)
     : handle_(handle), folder_(std::move(folder)), privateFolder_(std::move(privateFolder)) {
   if (!privateFolder_.empty()) vfs::AllowRemovalsIn(folder_.Get());

@@ -38,8 +38,6 @@ class Connection : public Object {
   bool Changed() const;
   // Why SQLite failed with `code`, in French: that the database changed, when it did.
   String Why(int code) const;
-  // SQLite's busy handler for the connection: waits while another program holds the database.
-  static int WaitForLock(void* connection, int retries);
 
  private:
   sqlite3* handle_;
@@ -48,12 +46,11 @@ class Connection : public Object {
   String privateFolder_;
   String changeReason_;
   bool readInPart_ = false;
-  std::chrono::steady_clock::time_point firstLockedTry_{};
 };
 
-// One wait while another program holds the database, as SQLite's busy handler and the run's own
-// hold both do (retry 0 for the first): the lock-retry hook is told, and the wait goes on in
-// small steps until the lock wait has passed since the first try. False once it has.
+// One wait while another program holds the database or is opening it (retry 0 for the first):
+// the lock-retry hook is told, and the wait goes on in small steps until the lock wait has
+// passed since the first try. False once it has.
 bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry);
 
 }  // namespace platform

@@ -2,10 +2,12 @@
 //
 // Each database is read in one snapshot, whatever other programs do with it meanwhile, and
 // nothing is ever written, created, removed or replaced beside it. Opening holds the file with
-// a read lock on SQLite's shared bytes from the first look beside it until the connection
-// closes, so that nothing seen there (a -wal, a -shm, a -journal) changes hands in between: a
-// program that would remove them, write the file or roll a transaction back needs those bytes
-// for itself. Then, from what lies beside the file and who else holds it:
+// a read lock on SQLite's shared bytes, taken as SQLite's own readers take theirs (not while a
+// writer waits to commit), from the first look beside the file until the connection closes, so
+// that nothing seen there (a -wal, a -shm, a -journal) changes hands in between: a program that
+// would remove them, write the file or roll a transaction back needs those bytes for itself.
+// A connection that reads the file in place takes that lock for SQLite's own shared lock
+// (vfs.cpp). Then, from what lies beside the file and who else holds it:
 //
 //   header  -wal  -shm  another holds it  read from
 //   WAL     no    any   any               a private copy of the file: the snapshot
@@ -16,8 +18,11 @@
 //     -wal there, its -shm unusable,        a private copy of the file and its -wal
 //       nobody else holds it
 //
-// Another program that holds the file for itself, or keeps opening it, is waited for the lock
-// wait (SetLockWait), then reported as "verrouillé par un autre programme".
+// Whenever the run must wait (a writer commits, or holds the file for itself; a program is
+// opening it), it lets go of everything and tries again a moment later, so that it and a writer
+// never wait on each other; past the lock wait (SetLockWait) the database is said to be
+// "verrouillé par un autre programme". SQLite's connections have no busy handler: the waiting
+// is done here, holding nothing.
 #include "platform/database/open.h"
 
 #include <fcntl.h>
@@ -78,30 +83,36 @@ Probe Unreadable(int error) {
 
 // ---- Another program's hold ------------------------------------------------------------------
 
-// A reader of SQLite holds a read lock on these bytes of the file; a program that takes the
-// file for itself (to write it, or to delete its -wal and -shm as it closes) needs them all.
-constexpr off_t kSharedBytesStart = 0x40000002;
+// The bytes on which SQLite's processes lock a database file: a writer about to commit takes
+// the pending byte, then all the shared bytes for itself; a reader takes the pending byte for
+// reading only while it takes one of the shared bytes, so that no new reader comes in ahead of
+// a writer that waits to commit.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kSharedBytesStart = kPendingByte + 2;
 constexpr off_t kSharedBytesLength = 510;
 
-struct flock SharedBytes(short type) {
+struct flock Bytes(short type, off_t start, off_t length) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kSharedBytesStart;
-  lock.l_len = kSharedBytesLength;
+  lock.l_start = start;
+  lock.l_len = length;
   return lock;
 }
+struct flock SharedBytes(short type) { return Bytes(type, kSharedBytesStart, kSharedBytesLength); }
 
-// Takes that read lock on the file's descriptor: waits as for a locked database, and gives
-// false when another program keeps the file for itself. On a file system that has no such
-// locks, SQLite's own serve.
-bool HoldForReading(int fd) {
-  struct flock lock = SharedBytes(F_RDLCK);
-  std::chrono::steady_clock::time_point firstTry;
-  for (int retry = 0;; ++retry) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
-    if (!WaitAgainForLock(retry, firstTry)) return false;
-  }
+// True when the lock was taken, or when the file system keeps no such locks (SQLite's own
+// then serve); false when another program has the bytes.
+bool Lock(int fd, struct flock lock) { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES); }
+
+// Takes a read lock on the shared bytes with the file's descriptor, as a reader of SQLite does:
+// not while a writer waits to commit. Tried once: the caller waits, holding nothing, and tries
+// again, so that the run and a writer never wait on each other.
+bool TryToHold(int fd) {
+  if (!Lock(fd, Bytes(F_RDLCK, kPendingByte, 1))) return false;
+  const bool held = Lock(fd, SharedBytes(F_RDLCK));
+  Lock(fd, Bytes(F_UNLCK, kPendingByte, 1));
+  return held;
 }
 
 // True when another program (or another connection) has the file open through SQLite: in WAL
@@ -117,10 +128,8 @@ bool HeldByAnother(int fd) {
 // whatever they ask for. Their schemas may call SQLite's own functions (JSON functions in an
 // index or a generated column, as programs commonly write them), which only compute: the few
 // that could do more are refused in any schema, and this program adds none.
-void Configure(sqlite3* handle, Connection& connection) {
+void Configure(sqlite3* handle) {
   sqlite3_extended_result_codes(handle, 1);
-  // A database that another program is writing at this moment is waited for a little.
-  sqlite3_busy_handler(handle, &Connection::WaitForLock, &connection);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr);
@@ -221,23 +230,13 @@ Opened OpenHeldOnce(const String& path, bool walHeader, int hold) {
   if (wal && !FileExists(path + "-shm")) return HeldByAnother(hold) ? Opened::TryAgain() : ReadPrivateCopy(path, hold);
   // In place, read-only; a -shm that is there is SQLite's to keep up to date, and the
   // connection reads in it as any reader does.
-  Opened opened = OpenDatabase(path, "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY, String());
+  Opened opened = OpenDatabase(path, (String("?mode=ro&readonly_shm=1&") + vfs::kHeldParameter + "=1").c_str(),
+                               SQLITE_OPEN_READONLY, String());
   if (opened.outcome != Opened::Outcome::Failed) return opened;
   if (opened.code == SQLITE_READONLY_ROLLBACK) return RollBackInPrivateCopy(path, hold);
   // A -shm that cannot be used read-only (a folder nobody may write) is got round by a copy.
   if (wal && CopyHelps(opened.code) && !HeldByAnother(hold)) return ReadPrivateCopy(path, hold);
   return opened;
-}
-
-// Opens the database that `hold` holds for reading; waits a little while another program is
-// opening it.
-Opened OpenHeld(const String& path, bool walHeader, int hold) {
-  std::chrono::steady_clock::time_point firstTry;
-  for (int retry = 0;; ++retry) {
-    Opened opened = OpenHeldOnce(path, walHeader, hold);
-    if (opened.outcome != Opened::Outcome::TryAgain) return opened;
-    if (!WaitAgainForLock(retry, firstTry)) return Opened::Failure(SQLITE_BUSY, french::kLocked);
-  }
 }
 
 }  // namespace
@@ -271,25 +270,37 @@ Opened OpenDatabase(const String& path, const char* options, int flags, String p
   int code = sqlite3_open_v2(uri.c_str(), &handle, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs::Name());
   Opened opened = Opened::Open(New<Connection>(handle, std::move(folder), std::move(privateFolder)));
   if (code == SQLITE_OK) {
-    Configure(handle, *opened.connection);
+    Configure(handle);
     code = BeginRead(handle, *opened.connection, flags);
   }
+  // A writer that waits to commit keeps SQLite from reading: the run lets go and tries again.
+  if ((code & 0xFF) == SQLITE_BUSY) return Opened::TryAgain();
   if (code != SQLITE_OK) return Opened::Failure(code, ReasonOf(handle, code));  // the connection closes here
   return opened;
 }
 
 Reading OpenForReading(const String& path) {
+  // One descriptor for all the tries: closing one would let go of every lock that this process
+  // holds on the file through SQLite's connections.
   Descriptor hold;
   const Probe probe = ProbeFile(path, &hold);
   if (probe.kind == Probe::Kind::Unreadable) return Reading::Unreadable(ReasonOfError(probe.error));
   if (probe.kind == Probe::Kind::NotADatabase) return {};
-  if (!HoldForReading(hold.Get())) return Reading::Unreadable(french::kLocked);
-  Opened opened = OpenHeld(path, probe.walHeader, hold.Get());
-  if (opened.outcome != Opened::Outcome::Open) return Reading::Unreadable(opened.reason);
-  // A private copy needs the database no more: a program that has it open may then remove its
-  // -wal and -shm as it closes.
-  if (opened.inPlace) opened.connection->KeepLock(std::move(hold));
-  return Reading::Open(opened.connection);
+  std::chrono::steady_clock::time_point firstTry;
+  for (int retry = 0;; ++retry) {
+    if (TryToHold(hold.Get())) {
+      Opened opened = OpenHeldOnce(path, probe.walHeader, hold.Get());
+      if (opened.outcome == Opened::Outcome::Failed) return Reading::Unreadable(opened.reason);
+      if (opened.outcome == Opened::Outcome::Open) {
+        // A private copy needs the database no more: a program that has it open may then remove
+        // its -wal and -shm as it closes.
+        if (opened.inPlace) opened.connection->KeepLock(std::move(hold));
+        return Reading::Open(opened.connection);
+      }
+      Lock(hold.Get(), SharedBytes(F_UNLCK));
+    }
+    if (!WaitAgainForLock(retry, firstTry)) return Reading::Unreadable(french::kLocked);
+  }
 }
 
 }  // namespace platform

@@ -15,6 +15,9 @@
 //   its file until a -wal appears (a program that opens it makes its -wal before it writes).
 //   After every read the guard looks whether a -wal has appeared; once one has, that read and
 //   every later one fail, so what was read is of the one state the file had until then.
+// - Held files. Asked for by the URI parameter kHeldParameter, on a database read in place that
+//   the run holds with its own read lock on SQLite's shared bytes: SQLite's shared lock is taken
+//   as granted, and any lock above it refused (the connection only reads).
 // - Removals. xDelete removes a file only inside a folder registered by AllowRemovalsIn (a
 //   private folder of the run). Anywhere else it removes nothing and answers SQLITE_OK: the one
 //   removal SQLite asks for outside them is that of a super-journal named by a hot journal that
@@ -129,9 +132,21 @@ int GuardedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offs
   return code;
 }
 
-// The base's methods, the file's size and, when given, the read aside. Version 1 has neither
-// shared memory nor mapping; a higher one passes them on to the base's file, which has them.
-constexpr sqlite3_io_methods OurMethods(int version, int (*read)(sqlite3_file*, void*, int, sqlite3_int64)) {
+// A database read in place is held by the run itself, with a read lock on SQLite's shared bytes
+// taken as SQLite's readers take it (open.cpp), from before SQLite opens it until after SQLite
+// closes it. That lock is SQLite's shared lock: taking it again would only fail while a writer
+// waits to commit, and the writer would then wait on the run's lock until the run gave up. A
+// connection that reads and never writes asks for no other lock.
+int HeldLock(sqlite3_file*, int lock) { return lock == SQLITE_LOCK_SHARED ? SQLITE_OK : SQLITE_BUSY; }
+int HeldUnlock(sqlite3_file*, int) { return SQLITE_OK; }
+int BaseLock(sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); }
+int BaseUnlock(sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); }
+
+// The base's methods, the file's size and, when given, the read aside; the locks are the run's
+// when the file is held. Version 1 has neither shared memory nor mapping; a higher one passes
+// them on to the base's file, which has them.
+constexpr sqlite3_io_methods OurMethods(int version, int (*read)(sqlite3_file*, void*, int, sqlite3_int64),
+                                        bool held) {
   return {
       version,
       [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
@@ -140,8 +155,8 @@ constexpr sqlite3_io_methods OurMethods(int version, int (*read)(sqlite3_file*, 
       [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); },
       [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); },
       &FileSizeInWholePages,
-      [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); },
-      [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); },
+      held ? &HeldLock : &BaseLock,
+      held ? &HeldUnlock : &BaseUnlock,
       [](sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); },
       [](sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); },
       [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
@@ -158,9 +173,11 @@ constexpr sqlite3_io_methods OurMethods(int version, int (*read)(sqlite3_file*, 
 }
 
 // As many versions as the base's file has methods of, so that no method it lacks is called.
-constexpr sqlite3_io_methods kWholePageMethods[] = {OurMethods(1, nullptr), OurMethods(2, nullptr),
-                                                     OurMethods(3, nullptr)};
-constexpr sqlite3_io_methods kGuardedMethods = OurMethods(1, &GuardedRead);
+constexpr sqlite3_io_methods kWholePageMethods[] = {OurMethods(1, nullptr, false), OurMethods(2, nullptr, false),
+                                                     OurMethods(3, nullptr, false)};
+constexpr sqlite3_io_methods kHeldMethods[] = {OurMethods(1, nullptr, true), OurMethods(2, nullptr, true),
+                                               OurMethods(3, nullptr, true)};
+constexpr sqlite3_io_methods kGuardedMethods = OurMethods(1, &GuardedRead, false);
 
 // Wraps a main database opened read-only; everything else is the base's own.
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -179,8 +196,12 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     return code;
   }
   const int version = std::clamp(realMethods->iVersion, 1, 3);
-  ours->base.pMethods =
-      sqlite3_uri_boolean(name, kGuardParameter, 0) ? &kGuardedMethods : &kWholePageMethods[version - 1];
+  if (sqlite3_uri_boolean(name, kGuardParameter, 0))
+    ours->base.pMethods = &kGuardedMethods;
+  else if (sqlite3_uri_boolean(name, kHeldParameter, 0))
+    ours->base.pMethods = &kHeldMethods[version - 1];
+  else
+    ours->base.pMethods = &kWholePageMethods[version - 1];
   return code;
 }
 

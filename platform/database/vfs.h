@@ -16,6 +16,9 @@ const char* Name();
 
 // The URI parameter that asks for the guard against a -wal that appears (see vfs.cpp).
 inline constexpr char kGuardParameter[] = "guard_against_wal";
+// The URI parameter that says that the run holds the database with its own read lock on
+// SQLite's shared bytes, which stands for SQLite's shared lock (see vfs.cpp).
+inline constexpr char kHeldParameter[] = "held_for_reading";
 
 // The path by which SQLite reaches `name` in the folder held open at descriptor `folder`: short,
 // whatever the length of the real one.

@@ -1,6 +1,7 @@
 #include "tests/support/other_program.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -42,7 +43,23 @@ constexpr struct {
     {OtherProgram::Action::DieInTheMiddleOfATransaction, "die"},
     {OtherProgram::Action::HoldInTheMiddleOfATransaction, "hold"},
     {OtherProgram::Action::OpenInWal, "wal"},
+    {OtherProgram::Action::CommitAllTheTime, "commit"},
 };
+
+// As fast as it can, as an ordinary program does: one row a transaction, waiting up to 10 s
+// for a lock as such programs commonly set it. Tells the number of failed commits when told
+// to stop.
+[[noreturn]] void CommitAllTheTime(sqlite3* db) {
+  sqlite3_busy_timeout(db, 10000);
+  Tell('!');
+  int failures = 0;
+  for (pollfd told{STDIN_FILENO, POLLIN, 0}; ::poll(&told, 1, 0) == 0;)
+    if (sqlite3_exec(db, "INSERT INTO t(v) VALUES ('écrite')", nullptr, nullptr, nullptr) != SQLITE_OK) ++failures;
+  const std::string count = std::to_string(failures);
+  if (::write(STDOUT_FILENO, count.data(), count.size()) != static_cast<ssize_t>(count.size())) std::_Exit(3);
+  sqlite3_close(db);
+  std::_Exit(0);
+}
 
 }  // namespace
 
@@ -66,6 +83,8 @@ void RunAsOtherProgramIfAsked(int argc, char** argv) {
     Exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; INSERT INTO t VALUES ('dans le wal')");
   } else if (action == "wal") {
     Exec(db, "SELECT count(*) FROM t");
+  } else if (action == "commit") {
+    CommitAllTheTime(db);
   } else {
     // A cache of a few pages makes SQLite write into the file before the commit, with the
     // pages it overwrote kept in its -journal.
@@ -126,6 +145,16 @@ void OtherProgram::WriteAndCheckpoint() {
   char done = 0;
   if (::write(toProgram_, "w", 1) != 1 || ::read(fromProgram_, &done, 1) != 1)
     ADD_FAILURE() << "the other program did not write";
+}
+
+int OtherProgram::StopAndCountFailures() {
+  std::string count;
+  char digit;
+  if (::write(toProgram_, "s", 1) != 1) ADD_FAILURE() << "cannot tell the other program to stop";
+  while (::read(fromProgram_, &digit, 1) == 1) count += digit;
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return count.empty() ? -1 : std::stoi(count);
 }
 
 OtherProgram::~OtherProgram() {

@@ -17,6 +17,7 @@ class OtherProgram {
     DieInTheMiddleOfATransaction,   // write part of a transaction into the file, then be killed
     HoldInTheMiddleOfATransaction,  // the same, and stay: it holds the database for itself
     OpenInWal,                      // open a WAL database and read it: its -wal and -shm are made
+    CommitAllTheTime,               // add a row to t(v) in a transaction of its own, again and again
   };
   // Returns once the program holds its lock, or has died.
   OtherProgram(const std::filesystem::path& database, Action action);
@@ -30,6 +31,8 @@ class OtherProgram {
   // What WriteAndCheckpoint runs on a database of a table t(v): rows of t changed and removed
   // all over the table, then rows added in transactions of 50.
   static std::string Writes();
+  // Stops the program (CommitAllTheTime) and gives how many of its commits failed.
+  int StopAndCountFailures();
 
  private:
   pid_t pid_ = -1;
