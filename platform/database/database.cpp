@@ -5,6 +5,7 @@
 // read, and CopyTo makes a copy from it by SQLite's backup. The database object owns its
 // connection until Close; record sets made on it hold the connection on after that.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -153,7 +154,11 @@ bool SQLiteDatabase::CopyTo(const Ref<FolderItem>& folder) {
     SetError(french::kNoCopyFolder);
     return false;
   }
-  const Ref<FolderItem> target = folder->CreateUniqueFile(databaseFile_->Name());
+  // A copy may be read by whoever may read its database, and by nobody else: its mode is the
+  // database's less the umask, as cp makes it; its owner may write it while it is made.
+  struct stat source;
+  const unsigned mode = ::stat(databaseFile_->NativePath().c_str(), &source) == 0 ? source.st_mode & 0777 : 0600;
+  const Ref<FolderItem> target = folder->CreateUniqueFile(databaseFile_->Name(), mode | S_IWUSR);
   if (!target) {
     SetError(folder->LastErrorMessage());
     return false;
@@ -190,6 +195,8 @@ bool SQLiteDatabase::CopyTo(const Ref<FolderItem>& folder) {
     SetError(reason.empty() ? String(french::kCopyInterrupted) : reason);
     return false;
   }
+  struct stat made;
+  if (!(mode & S_IWUSR) && ::stat(path.c_str(), &made) == 0) ::chmod(path.c_str(), made.st_mode & 0777 & ~S_IWUSR);
   return true;
 }
 

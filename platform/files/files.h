@@ -45,10 +45,11 @@ class FolderItem : public Object {
   int LastErrorCode() const noexcept { return lastError_; }
   String LastErrorMessage() const;
 
-  // Creates a new empty file in this folder under the name. A name that is taken is never
-  // reused: the file then takes the first free name "stem (2).ext", "stem (3).ext", ...
-  // Nil when none could be made, with the reason in LastErrorCode.
-  Ref<FolderItem> CreateUniqueFile(const String& name);
+  // Creates a new empty file in this folder under the name, with the permissions of `mode`
+  // less the umask, as any new file. A name that is taken is never reused: the file then takes
+  // the first free name "stem (2).ext", "stem (3).ext", ... Nil when none could be made, with
+  // the reason in LastErrorCode.
+  Ref<FolderItem> CreateUniqueFile(const String& name, unsigned mode = 0666);
   // Makes the folder; when it cannot, LastErrorCode says why. A folder that is there already
   // is no failure.
   void CreateAsFolder();

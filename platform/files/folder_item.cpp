@@ -157,12 +157,12 @@ bool FolderItem::RevisitsEnclosingFolder() const {
 
 String FolderItem::LastErrorMessage() const { return lastError_ ? ReasonOfError(lastError_) : String(); }
 
-Ref<FolderItem> FolderItem::CreateUniqueFile(const String& name) {
+Ref<FolderItem> FolderItem::CreateUniqueFile(const String& name, unsigned mode) {
   const String folder = path_ == "/" ? String() : path_;
   lastError_ = 0;
   for (int n = 1; n < 10000; ++n) {
     String target = folder + "/" + (n == 1 ? name : NumberedName(name, n));
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0) {
       ::close(fd);
       return New<FolderItem>(target);
