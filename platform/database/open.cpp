@@ -226,8 +226,10 @@ Opened OpenHeldOnce(const String& path, bool walHeader, int hold) {
   if (walHeader && !wal) return ReadSnapshot(path, hold);
   // A -wal without its -shm: left by a writer that is gone (SQLite would make a -shm beside
   // it), or made a moment ago by a program that is opening the database and makes its -shm
-  // next. SQLite reads a -wal that is there whatever the header says.
-  if (wal && !FileExists(path + "-shm")) return HeldByAnother(hold) ? Opened::TryAgain() : ReadPrivateCopy(path, hold);
+  // next. SQLite reads a -wal that is there whatever the header says. A -shm that is no
+  // regular file (a named pipe would hang SQLite's open) is no -shm.
+  if (wal && !vfs::RegularFileAt(path + "-shm"))
+    return HeldByAnother(hold) ? Opened::TryAgain() : ReadPrivateCopy(path, hold);
   // In place, read-only; a -shm that is there is SQLite's to keep up to date, and the
   // connection reads in it as any reader does.
   Opened opened = OpenDatabase(path, (String("?mode=ro&readonly_shm=1&") + vfs::kHeldParameter + "=1").c_str(),

@@ -18,6 +18,10 @@
 // - Held files. Asked for by the URI parameter kHeldParameter, on a database read in place that
 //   the run holds with its own read lock on SQLite's shared bytes: SQLite's shared lock is taken
 //   as granted, and any lock above it refused (the connection only reads).
+// - Side files. A super-journal, named by a hot journal that SQLite rolls back in a private copy,
+//   is never opened: SQLite is given an empty file in its place (it reads one only to decide
+//   whether to remove it). Nor is a -journal or a -wal that is no regular file, so that no open
+//   can wait on a named pipe: it reads as empty.
 // - Removals. xDelete removes a file only inside a folder registered by AllowRemovalsIn (a
 //   private folder of the run). Anywhere else it removes nothing and answers SQLITE_OK: the one
 //   removal SQLite asks for outside them is that of a super-journal named by a hot journal that
@@ -112,11 +116,12 @@ int FileSizeInWholePages(sqlite3_file* file, sqlite3_int64* size) {
 }
 
 // Looked at after the read, whatever it gave: a file that a checkpoint made shorter reads short.
-// The read's own error number is kept for SQLite to report.
+// The read's own error number is kept for SQLite to report. An error while looking is no -wal
+// (a name too long for one, for instance).
 bool WalAppeared(const char* wal) {
   const int error = errno;
   struct stat st;
-  const bool appeared = ::lstat(wal, &st) == 0 || errno != ENOENT;
+  const bool appeared = ::lstat(wal, &st) == 0;
   errno = error;
   return appeared;
 }
@@ -179,8 +184,59 @@ constexpr sqlite3_io_methods kHeldMethods[] = {OurMethods(1, nullptr, true), Our
                                                OurMethods(3, nullptr, true)};
 constexpr sqlite3_io_methods kGuardedMethods = OurMethods(1, &GuardedRead, false);
 
-// Wraps a main database opened read-only; everything else is the base's own.
+// ---- Side files --------------------------------------------------------------------------------
+
+// An empty file, given to SQLite in place of a side file that it must not open or read:
+// - A super-journal, which SQLite reads once a hot journal that names one is rolled back, to find
+//   out whether it may be removed. It is never removed here, so it need not be read: the path
+//   that a journal names may be anything (a named pipe would hang the open, a gibibyte of zeros
+//   would be read into memory).
+// - A -journal or a -wal that is no regular file: an open of a named pipe waits for a writer
+//   that never comes. Empty, it reads as a journal with nothing in it.
+int EmptyRead(sqlite3_file*, void* buffer, int amount, sqlite3_int64) {
+  if (amount <= 0) return SQLITE_OK;
+  std::memset(buffer, 0, static_cast<std::size_t>(amount));
+  return SQLITE_IOERR_SHORT_READ;
+}
+constexpr sqlite3_io_methods kEmptyMethods = {
+    1,
+    [](sqlite3_file*) { return SQLITE_OK; },
+    &EmptyRead,
+    [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_IOERR_WRITE; },
+    [](sqlite3_file*, sqlite3_int64) { return SQLITE_OK; },
+    [](sqlite3_file*, int) { return SQLITE_OK; },
+    [](sqlite3_file*, sqlite3_int64* size) {
+      *size = 0;
+      return SQLITE_OK;
+    },
+    [](sqlite3_file*, int) { return SQLITE_OK; },
+    [](sqlite3_file*, int) { return SQLITE_OK; },
+    [](sqlite3_file*, int* out) {
+      *out = 0;
+      return SQLITE_OK;
+    },
+    [](sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; },
+    [](sqlite3_file*) { return 512; },
+    [](sqlite3_file*) { return 0; },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// ---- Opening -------------------------------------------------------------------------------------
+
+// True for a path at which something stands that is no regular file (followed through links).
+bool NoRegularFile(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Wraps a main database opened read-only, and gives an empty file for a super-journal and for a
+// side file that is no regular file; everything else is the base's own.
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  if (name && !(flags & SQLITE_OPEN_MAIN_DB) && ((flags & SQLITE_OPEN_SUPER_JOURNAL) || NoRegularFile(name))) {
+    file->pMethods = &kEmptyMethods;
+    if (outFlags) *outFlags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    return SQLITE_OK;
+  }
   if (!(flags & SQLITE_OPEN_MAIN_DB) || !(flags & SQLITE_OPEN_READONLY) || !name)
     return baseVfs->xOpen(vfs, name, file, flags, outFlags);
   OurFile* ours = Ours(file);
@@ -228,6 +284,11 @@ String ShortPath(int folder, const String& name) { return kProcFolder + std::to_
 
 void AllowRemovalsIn(int folder) { removableFolders.push_back(folder); }
 void ForbidRemovalsIn(int folder) { std::erase(removableFolders, folder); }
+
+bool RegularFileAt(const String& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 bool GuardSawWal(sqlite3* handle) {
   sqlite3_file* file = nullptr;

@@ -29,6 +29,10 @@ String ShortPath(int folder, const String& name);
 void AllowRemovalsIn(int folder);
 void ForbidRemovalsIn(int folder);
 
+// True when a regular file stands at the path (through links): only such a file is a side file
+// of SQLite's (-wal, -shm, -journal).
+bool RegularFileAt(const String& path);
+
 // True once the guard of the connection's database file has seen a -wal appear beside it.
 bool GuardSawWal(sqlite3* handle);
 

@@ -185,8 +185,12 @@ void NameASuperJournal(const path& journal, const std::string& superJournal) {
 // A writer killed in the middle of a transaction left pages of it in the file and the old ones
 // in its -journal. The database is read as the next program to open it will see it: with the
 // transaction rolled back, in a copy. The file and its -journal stay as they are; when the
-// -journal names the super-journal of a transaction over several databases, that stays too.
-class KilledWriter : public InUse, public ::testing::WithParamInterface<bool> {};
+// -journal names the super-journal of a transaction over several databases, that stays too,
+// and it is never read: were it a named pipe, or a gibibyte of zeros, the run would hang, or
+// take that much memory.
+enum class SuperJournal { None, File, NamedPipe, GibibyteOfZeros };
+
+class KilledWriter : public InUse, public ::testing::WithParamInterface<SuperJournal> {};
 
 TEST_P(KilledWriter, TheCommittedRowsAreReadAndCopied) {
   const path file = root / "coupee.sqlite";
@@ -194,10 +198,21 @@ TEST_P(KilledWriter, TheCommittedRowsAreReadAndCopied) {
   MakeTable(temp / "reference.sqlite", "t", 3);
   { OtherProgram writer(file, OtherProgram::Action::DieInTheMiddleOfATransaction); }
   ASSERT_GT(fs::file_size(root / "coupee.sqlite-journal"), 0u);
+  // The file alone holds pages of the unfinished transaction: only its rollback gives the rows.
+  fs::copy_file(file, temp / "seule.sqlite");
+  ASSERT_NE(fixtures::DatabaseContent(temp / "seule.sqlite"), fixtures::DatabaseContent(temp / "reference.sqlite"));
   const path superJournal = temp / "autre" / "coupee.sqlite-mj0A1B2C3D";
-  if (GetParam()) {
+  if (GetParam() != SuperJournal::None) {
     fs::create_directories(superJournal.parent_path());
-    fixtures::WriteFile(superJournal, "");
+    if (GetParam() == SuperJournal::NamedPipe) {
+      ASSERT_EQ(::mkfifo(superJournal.c_str(), 0644), 0);
+    } else if (GetParam() == SuperJournal::File) {
+      // As SQLite writes one: the names of the journals of the transaction, each ended by a NUL.
+      fixtures::WriteFile(superJournal, (root / "coupee.sqlite-journal").string() + std::string(1, '\0'));
+    } else {
+      fixtures::WriteFile(superJournal, "");
+      fs::resize_file(superJournal, std::uintmax_t{1} << 30);
+    }
     NameASuperJournal(root / "coupee.sqlite-journal", superJournal.string());
   }
   const auto before = fixtures::Snapshot(root);
@@ -214,13 +229,26 @@ TEST_P(KilledWriter, TheCommittedRowsAreReadAndCopied) {
   EXPECT_EQ(Changes(before, fixtures::Snapshot(root)), Lines{});
   EXPECT_EQ(AllPaths(root), (Lines{"coupee.sqlite", "coupee.sqlite-journal"}));
   EXPECT_EQ(AllPaths(tmp), Lines{});
-  if (GetParam()) {
-    EXPECT_TRUE(fs::exists(superJournal));
+  if (GetParam() != SuperJournal::None) {
+    EXPECT_EQ(AllPaths(superJournal.parent_path()), Lines{"coupee.sqlite-mj0A1B2C3D"});
+    if (GetParam() == SuperJournal::GibibyteOfZeros) {
+      EXPECT_EQ(fs::file_size(superJournal), std::uintmax_t{1} << 30);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Journal, KilledWriter, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "NamingASuperJournal" : "OfOneDatabase"; });
+INSTANTIATE_TEST_SUITE_P(Journal, KilledWriter,
+                         ::testing::Values(SuperJournal::None, SuperJournal::File, SuperJournal::NamedPipe,
+                                           SuperJournal::GibibyteOfZeros),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case SuperJournal::None: return "OfOneDatabase";
+                             case SuperJournal::File: return "NamingASuperJournal";
+                             case SuperJournal::NamedPipe: return "NamingANamedPipe";
+                             case SuperJournal::GibibyteOfZeros: return "NamingAGibibyteOfZeros";
+                           }
+                           return "";
+                         });
 
 // What else a -journal beside a database may be.
 TEST_F(InUse, AJournalThatIsNotLeftByAKilledWriter) {

@@ -87,10 +87,10 @@ void RunAsOtherProgramIfAsked(int argc, char** argv) {
     CommitAllTheTime(db);
   } else {
     // A cache of a few pages makes SQLite write into the file before the commit, with the
-    // pages it overwrote kept in its -journal.
-    Exec(db, "PRAGMA cache_size = 2; BEGIN;"
+    // pages it overwrote kept in its -journal: the rows of t changed, and a table added.
+    Exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE t SET v = 'non validée ' || v; CREATE TABLE u(v);"
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
-             " INSERT INTO t SELECT 'non validée ' || i || ' ' || printf('%.*c', 200, 'x') FROM n;");
+             " INSERT INTO u SELECT 'non validée ' || i || ' ' || printf('%.*c', 200, 'x') FROM n;");
   }
   Tell('!');
   char byte;
