@@ -1,8 +1,6 @@
 #include "engine/export_run.h"
 
-#include <cerrno>
 #include <exception>
-#include <new>
 #include <utility>
 
 #include "shell/app.h"
@@ -174,14 +172,11 @@ void Window1::BtnDemarrer_Action(const Ref<PushButton>& button) {
     output->WriteLine(Converted(FooterLine(end)));
     output->Flush();
     output->Close();
-  } catch (const IOException&) {
-    abandon(CannotWriteMessage(resultFile->NativePath(), ReasonOfCurrentException()));
-    return;
-  } catch (const std::bad_alloc&) {
-    abandon(RunFailedMessage(ReasonOfError(ENOMEM)));  // in the run's own French words
-    return;
   } catch (...) {
-    abandon(RunFailedMessage(ReasonOfCurrentException()));
+    // Only the result stream raises IOException: a failed write names the file.
+    const String reason = ReasonOfCurrentException();
+    abandon(CurrentExceptionIs<IOException>() ? CannotWriteMessage(resultFile->NativePath(), reason)
+                                              : RunFailedMessage(reason));
     return;
   }
 
