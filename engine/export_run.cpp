@@ -1,9 +1,7 @@
 #include "engine/export_run.h"
 
-#include <cerrno>
 #include <exception>
-#include <new>
-#include <utility>
+#include <optional>
 
 #include "shell/app.h"
 
@@ -61,131 +59,164 @@ using namespace export_run;
 
 namespace {
 
-// Gives the Start button back at every return of the run, after the message that ends it;
-// then, once the run may have grown the window, gives the window its height at rest. An error
-// that leaves the run leaves both as they stand.
-class StartButtonBack {
- public:
-  explicit StartButtonBack(Ref<PushButton> button) : button_(std::move(button)) {}
-  StartButtonBack(const StartButtonBack&) = delete;
-  StartButtonBack& operator=(const StartButtonBack&) = delete;
-  void ShrinkWindowToo() noexcept { shrinkWindow_ = true; }
-  // Never acts while an error unwinds, so what the platform raises here reaches the caller as
-  // from the run itself.
-  ~StartButtonBack() noexcept(false) {
-    if (std::uncaught_exceptions() > uncaught_) return;
-    button_->SetEnabled(true);
-    if (shrinkWindow_) ImplicitWindow1()->SetHeight(kHeightAtRest);
-  }
-
- private:
-  Ref<PushButton> button_;
-  bool shrinkWindow_ = false;
-  int uncaught_ = std::uncaught_exceptions();
+// The folder and the result file that the user chose for a run.
+struct Choices {
+  Ref<FolderItem> root;
+  Ref<FolderItem> resultFile;
 };
+
+// Why the result file cannot be taken, or empty. Only a result file directly in the root
+// folder is refused: the folder that holds it is its path without the file's name and the
+// separator before it. Wherever it stands, a database is never replaced by the text.
+String RefusalOf(const Choices& chosen) {
+  String resultFolderPath =
+      Left(chosen.resultFile->NativePath(), Len(chosen.resultFile->NativePath()) - Len(chosen.resultFile->Name()));
+  resultFolderPath = Left(resultFolderPath, Len(resultFolderPath) - 1);
+  if (RuntimeStringCompare(chosen.root->NativePath(), resultFolderPath) == 0) return kSameFolder;
+  if (MayBeDatabaseFile(chosen.resultFile)) return ResultIsDatabaseMessage(chosen.resultFile->NativePath());
+  return String();
+}
+
+// The folder and the result file; none once the message that ends the run there is shown: a
+// dialog cancelled, or a result file refused.
+std::optional<Choices> ChooseFolderAndFile(Window1& window) {
+  Choices chosen;
+  chosen.root = SelectFolder();
+  if (!chosen.root) {
+    MsgBox(kFolderCancelled);
+    return std::nullopt;
+  }
+  window.NomDossier()->SetText(chosen.root->Name());
+  chosen.resultFile = GetSaveFolderItem("TEXT", "ExtractDatabase");
+  if (!chosen.resultFile) {
+    MsgBox(kFileCancelled);
+    return std::nullopt;
+  }
+  const String refusal = RefusalOf(chosen);
+  if (!refusal.empty()) {
+    MsgBox(refusal);
+    return std::nullopt;
+  }
+  return chosen;
+}
+
+// The copy folder when CopieBase is checked, else none: beside the result file, named after it
+// and the start moment; made when missing, reused as it stands.
+Ref<FolderItem> CopyFolderFor(const Ref<FolderItem>& resultFile, const Ref<Date>& start) {
+  if (!ImplicitWindow1()->CopieBase()->Value()) return nullptr;
+  Ref<FolderItem> copyFolder =
+      GetFolderItem(resultFile->NativePath() + "_" + start->SQLDate() + "_" + Str(start->Hour(), "00") +
+                        Str(start->Minute(), "00") + Str(start->Second(), "00"),
+                    3);
+  if (!copyFolder->Exists()) copyFolder->CreateAsFolder();
+  return copyFolder;
+}
+
+// The result stream; nil once the user is told why the file cannot be created.
+Ref<TextOutputStream> CreateResultStream(const Ref<FolderItem>& resultFile) {
+  try {
+    return TextOutputStream::Create(resultFile);
+  } catch (const IOException& error) {
+    MsgBox(CannotCreateMessage(resultFile->NativePath(), error.Message()));
+    return nullptr;
+  }
+}
+
+void WriteHeader(const Ref<TextOutputStream>& output, const Ref<Date>& start, const Ref<FolderItem>& root) {
+  output->WriteLine(Converted(CreationLine(start)));
+  output->WriteLine(Converted(DescriptionLine()));
+  output->WriteLine("");
+  output->WriteLine(Converted(CountLine(root->Count())));
+}
+
+// The stop flag down, the run's own state set up, the window grown for the walk, the row
+// count at zero.
+void GetReadyForTheWalk(Window1& window, const RunState& run) {
+  App::ArretTraitement = 0;
+  CurrentRun() = run;
+  ImplicitWindow1()->SetHeight(window.AfficheInfo()->Value() ? kHeightRunningWithPanel : kHeightRunning);
+  window.NbRecords()->SetText("0");
+}
+
+// The cancel lines when the walk was stopped, then the footer; the file is closed.
+void WriteFooter(const Ref<TextOutputStream>& output) {
+  Ref<Date> end = New<Date>();
+  if (App::ArretTraitement == 1) {
+    output->WriteLine("");
+    output->WriteLine(Converted(kCancel));
+    App::ArretTraitement = 0;
+  }
+  output->WriteLine(Converted(FooterLine(end)));
+  output->Flush();
+  output->Close();
+}
+
+// What the user is told of the error that stopped the run. Only the result stream raises
+// IOException: a failed write names the file. Only inside a catch block.
+String StoppedOnErrorMessage(const Ref<FolderItem>& resultFile) {
+  const String reason = ReasonOfCurrentException();
+  return CurrentExceptionIs<IOException>() ? CannotWriteMessage(resultFile->NativePath(), reason)
+                                           : RunFailedMessage(reason);
+}
+
+// The closing message of a run that went through; the window keeps its run height while it
+// is up.
+void SayFinished() {
+  MsgBox(FinishedMessage(CurrentRun().troubledEntries) + LeftoverCopiesMessage(TakeLeftoverCopies()));
+  CurrentRun() = RunState{};
+}
+
+// An error must not leave the run stuck: the file keeps what was written and is closed, the
+// stop flag goes down, and the user is told.
+void SayStoppedOnError(const Ref<TextOutputStream>& output, const String& message) {
+  try {
+    output->Close();
+  } catch (const std::exception&) {
+    // the user is told of the first failure, which is the one that matters
+  }
+  App::ArretTraitement = 0;
+  CurrentRun() = RunState{};
+  MsgBox(message + LeftoverCopiesMessage(TakeLeftoverCopies()));
+}
+
+// The walk is the window's own, private member: the run is handed it.
+using Walk = void (Window1::*)(const Ref<FolderItem>&, const Ref<TextOutputStream>&, const Ref<FolderItem>&);
+
+// How a run ended: before its result file was made, the window as it was; or once it was
+// made, after the walk's closing message or the message of the error that stopped it.
+enum class RunEnd { Early, WithTheResultFile };
+
+// The run up to the message that ends it, whichever that is.
+RunEnd RunUpToItsMessage(Window1& window, Walk walk) {
+  const std::optional<Choices> chosen = ChooseFolderAndFile(window);
+  if (!chosen) return RunEnd::Early;
+  Ref<Date> start = New<Date>();
+  const Ref<FolderItem> copyFolder = CopyFolderFor(chosen->resultFile, start);
+  // Whatever stopped the copy folder stops every copy: each database will say so.
+  const String copyFolderFailure =
+      copyFolder && copyFolder->LastErrorCode() != 0 ? copyFolder->LastErrorMessage() : String();
+  const Ref<TextOutputStream> output = CreateResultStream(chosen->resultFile);
+  if (!output) return RunEnd::Early;
+  try {
+    WriteHeader(output, start, chosen->root);
+    GetReadyForTheWalk(window, RunState{chosen->resultFile, 0, copyFolderFailure});
+    (window.*walk)(chosen->root, output, copyFolder);
+    WriteFooter(output);
+  } catch (...) {
+    SayStoppedOnError(output, StoppedOnErrorMessage(chosen->resultFile));
+    return RunEnd::WithTheResultFile;
+  }
+  SayFinished();
+  return RunEnd::WithTheResultFile;
+}
 
 }  // namespace
 
 void Window1::BtnDemarrer_Action(const Ref<PushButton>& button) {
   button->SetEnabled(false);
-  StartButtonBack buttonBack(button);
-
-  Ref<FolderItem> root = SelectFolder();
-  if (!root) {
-    MsgBox(kFolderCancelled);
-    return;
-  }
-  NomDossier()->SetText(root->Name());
-
-  Ref<FolderItem> resultFile = GetSaveFolderItem("TEXT", "ExtractDatabase");
-  if (!resultFile) {
-    MsgBox(kFileCancelled);
-    return;
-  }
-
-  // The folder that holds the result file: its path without the file's name and the
-  // separator before it. Only a result file directly in the root folder is refused.
-  String resultFolderPath =
-      Left(resultFile->NativePath(), Len(resultFile->NativePath()) - Len(resultFile->Name()));
-  resultFolderPath = Left(resultFolderPath, Len(resultFolderPath) - 1);
-  if (RuntimeStringCompare(root->NativePath(), resultFolderPath) == 0) {
-    MsgBox(kSameFolder);
-    return;
-  }
-  // Wherever it stands, a database is never replaced by the text.
-  if (MayBeDatabaseFile(resultFile)) {
-    MsgBox(ResultIsDatabaseMessage(resultFile->NativePath()));
-    return;
-  }
-
-  Ref<Date> start = New<Date>();
-
-  // The copy folder stands beside the result file, named after it and the start moment.
-  Ref<FolderItem> copyFolder;
-  if (ImplicitWindow1()->CopieBase()->Value()) {
-    copyFolder = GetFolderItem(resultFile->NativePath() + "_" + start->SQLDate() + "_" + Str(start->Hour(), "00") +
-                                   Str(start->Minute(), "00") + Str(start->Second(), "00"),
-                               3);
-    if (!copyFolder->Exists()) copyFolder->CreateAsFolder();
-  }
-  // Whatever stopped the copy folder stops every copy: each database will say so.
-  const String copyFolderFailure = copyFolder && copyFolder->LastErrorCode() != 0 ? copyFolder->LastErrorMessage() : String();
-
-  Ref<TextOutputStream> output;
-  try {
-    output = TextOutputStream::Create(resultFile);
-  } catch (const IOException& error) {
-    MsgBox(CannotCreateMessage(resultFile->NativePath(), error.Message()));
-    return;
-  }
-
-  // A failed write, or any other error of the platform, must not leave the run stuck: the
-  // file keeps what was written, the user is told, and the window is ready for another run.
-  auto abandon = [&](const String& message) {
-    try {
-      output->Close();
-    } catch (const std::exception&) {
-      // the user is told of the first failure, which is the one that matters
-    }
-    App::ArretTraitement = 0;
-    CurrentRun() = RunState{};
-    MsgBox(message + LeftoverCopiesMessage(TakeLeftoverCopies()));
-  };
-  buttonBack.ShrinkWindowToo();
-  try {
-    output->WriteLine(Converted(CreationLine(start)));
-    output->WriteLine(Converted(DescriptionLine()));
-    output->WriteLine("");
-    output->WriteLine(Converted(CountLine(root->Count())));
-
-    App::ArretTraitement = 0;
-    CurrentRun() = RunState{resultFile, 0, copyFolderFailure};
-    ImplicitWindow1()->SetHeight(AfficheInfo()->Value() ? kHeightRunningWithPanel : kHeightRunning);
-    NbRecords()->SetText("0");
-
-    ScanDossier(root, output, copyFolder);
-
-    Ref<Date> end = New<Date>();
-    if (App::ArretTraitement == 1) {
-      output->WriteLine("");
-      output->WriteLine(Converted(kCancel));
-      App::ArretTraitement = 0;
-    }
-    output->WriteLine(Converted(FooterLine(end)));
-    output->Flush();
-    output->Close();
-  } catch (const IOException&) {
-    abandon(CannotWriteMessage(resultFile->NativePath(), ReasonOfCurrentException()));
-    return;
-  } catch (const std::bad_alloc&) {
-    abandon(RunFailedMessage(ReasonOfError(ENOMEM)));  // in the run's own French words
-    return;
-  } catch (...) {
-    abandon(RunFailedMessage(ReasonOfCurrentException()));
-    return;
-  }
-
-  // The window keeps its run height while the message is up.
-  MsgBox(FinishedMessage(CurrentRun().troubledEntries) + LeftoverCopiesMessage(TakeLeftoverCopies()));
-  CurrentRun() = RunState{};
+  const RunEnd end = RunUpToItsMessage(*this, &Window1::ScanDossier);
+  // Every end gives the Start button back after its message, then the window its height at
+  // rest once the run may have grown it. An error that leaves the run leaves both as they are.
+  button->SetEnabled(true);
+  if (end == RunEnd::WithTheResultFile) ImplicitWindow1()->SetHeight(kHeightAtRest);
 }

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "platform/text/french.h"
 #include "platform/text/text.h"
@@ -50,6 +51,8 @@ String ReasonOfCurrentException() {
     throw;
   } catch (const RuntimeException& error) {
     return error.Message();
+  } catch (const std::bad_alloc&) {
+    return ReasonOfError(ENOMEM);  // what() would say it in English
   } catch (const std::exception& error) {
     return error.what();
   } catch (...) {

@@ -299,6 +299,12 @@ TEST_F(BadInput, AnyErrorInsideTheWalkLeavesTheWindowReady) {
       {[] { throw 42; }, "erreur inconnue"},
   };
   Options(false, true, true, false, false);
+  bool disabledWhileShown = false;
+  int heightWhileShown = 0;
+  user.onMessage = [&](const std::string&) {
+    disabledWhileShown = !window->BtnDemarrer()->Enabled();
+    heightWhileShown = window->Height();
+  };
   for (const auto& [fault, reason] : cases) {
     user.messages.clear();
     user.stopKeyCalls = 0;
@@ -307,6 +313,8 @@ TEST_F(BadInput, AnyErrorInsideTheWalkLeavesTheWindowReady) {
     };
     Run(root, result);
     EXPECT_EQ(user.messages, Lines{"Le traitement s'est arrêté sur une erreur : " + reason});
+    EXPECT_TRUE(disabledWhileShown);
+    EXPECT_EQ(heightWhileShown, 532);  // the window shrinks once the message is closed
     EXPECT_TRUE(window->BtnDemarrer()->Enabled());
     EXPECT_EQ(window->Height(), 246);
     EXPECT_EQ(App::ArretTraitement, 0);

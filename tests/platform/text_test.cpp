@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include <QLocale>
 #include <QDate>
@@ -308,6 +311,32 @@ TEST(ReasonOfError, CommonFailuresInFrench) {
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(ReasonOfError(error), text) << error;
   EXPECT_EQ(ReasonOfError(EXDEV), std::strerror(EXDEV));
+}
+
+// Every kind of error that may end a run has its reason in one place; a failed write is still
+// told apart from the rest.
+TEST(ReasonOfCurrentException, EachKindOfErrorGivesItsReason) {
+  const struct {
+    const char* kind;
+    std::function<void()> raise;
+    const char* reason;
+    bool io;
+  } cases[] = {
+      {"write", [] { throw IOException(ENOSPC, ReasonOfError(ENOSPC)); }, "plus de place sur le disque", true},
+      {"nil", [] { throw NilObjectException(); }, "NilObjectException: member access through a nil reference", false},
+      {"memory", [] { throw std::bad_alloc(); }, "mémoire insuffisante", false},
+      {"array size", [] { throw std::bad_array_new_length(); }, "mémoire insuffisante", false},
+      {"C++", [] { throw std::runtime_error("panne"); }, "panne", false},
+      {"neither", [] { throw 42; }, "erreur inconnue", false},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.raise();
+    } catch (...) {
+      EXPECT_EQ(ReasonOfCurrentException(), c.reason) << c.kind;
+      EXPECT_EQ(CurrentExceptionIs<IOException>(), c.io) << c.kind;
+    }
+  }
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(Startup, AnErrorEscapingTheBodyIsToldAndTheApplicationEnds) {
          bar = WeakRef<MenuBar1>(MenuBar1Instance().get());
          throw std::bad_alloc();
        },
-       "Une erreur inattendue a arrêté l'application : std::bad_alloc"},
+       "Une erreur inattendue a arrêté l'application : mémoire insuffisante"},
       {"neither",
        [](Window&) {
          bar = WeakRef<MenuBar1>(MenuBar1Instance().get());

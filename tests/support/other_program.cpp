@@ -1,5 +1,6 @@
 #include "tests/support/other_program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,9 @@ namespace fixtures {
 namespace {
 
 constexpr char kFlag[] = "--as-other-program";
+
+// The test program's own file, open since main began (O_PATH: no rights are needed to keep it).
+int ownProgram = -1;
 
 [[noreturn]] void Fail(sqlite3* db, const char* what) {
   std::fprintf(stderr, "other program: %s: %s\n", what, db ? sqlite3_errmsg(db) : "");
@@ -102,10 +106,12 @@ void RunAsOtherProgramIfAsked(int argc, char** argv) {
   std::_Exit(0);
 }
 
+void KeepOwnProgramOpen() { ownProgram = ::open("/proc/self/exe", O_PATH | O_CLOEXEC); }
+
 OtherProgram::OtherProgram(const std::filesystem::path& database, Action action) {
   int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) {
-    ADD_FAILURE() << "pipe";
+  if (ownProgram < 0 || ::pipe(in) != 0 || ::pipe(out) != 0) {
+    ADD_FAILURE() << "cannot start the other program: " << (ownProgram < 0 ? "its file is not open" : "pipe");
     return;
   }
   posix_spawn_file_actions_t files;
@@ -114,7 +120,9 @@ OtherProgram::OtherProgram(const std::filesystem::path& database, Action action)
   posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&files, in[1]);
   posix_spawn_file_actions_addclose(&files, out[0]);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  // The file kept open, not its path: the new process finds it among the descriptors that it
+  // holds until its exec, whoever it runs as and whichever folders lie above the file.
+  const std::string self = "/proc/self/fd/" + std::to_string(ownProgram);
   const std::string file = database.string();
   const char* mode = "";
   for (const auto& known : kActions)
@@ -125,13 +133,16 @@ OtherProgram::OtherProgram(const std::filesystem::path& database, Action action)
   posix_spawn_file_actions_destroy(&files);
   ::close(in[0]);
   ::close(out[1]);
-  toProgram_ = in[1];
-  fromProgram_ = out[0];
   if (spawned != 0) {
+    // Nobody reads the pipes: a write to them would end the tests with SIGPIPE.
+    ::close(in[1]);
+    ::close(out[0]);
     pid_ = -1;
     ADD_FAILURE() << "cannot start the other program: " << std::strerror(spawned);
     return;
   }
+  toProgram_ = in[1];
+  fromProgram_ = out[0];
   char ready = 0;
   if (::read(fromProgram_, &ready, 1) != 1) ADD_FAILURE() << "the other program did not do its part";
   if (action == Action::DieInTheMiddleOfATransaction) {

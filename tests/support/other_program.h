@@ -43,5 +43,9 @@ class OtherProgram {
 // What the test program does when it was started as the other program; called first in main.
 // Returns only when it was not.
 void RunAsOtherProgramIfAsked(int argc, char** argv);
+// Opens the test program's own file, from which the other program is started: a test that has
+// taken the user nobody may not reach the folder where the program was built. Called in main,
+// before any test gives up its rights.
+void KeepOwnProgramOpen();
 
 }  // namespace fixtures

@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   fixtures::RunAsOtherProgramIfAsked(argc, argv);
+  fixtures::KeepOwnProgramOpen();
   // The test runner draws offscreen; a developer may ask for a real display instead.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const platform::SeamScope clock = UseTheClockWithoutWaits();
