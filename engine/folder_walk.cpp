@@ -54,18 +54,16 @@ Seek SeekRowid(const Ref<SQLiteDatabase>& db, const String& rowid, const String&
   RuntimeBackgroundTask();
   Ref<RecordSet> first = db->SQLSelect("select " + rowid + " from " + table + " where " + rowid +
                                        " >= " + Str(from) + " order by " + rowid + " limit 1");
-  if (!first) return {Seek::Damaged};  // the seek's first step failed
+  if (!first || first->Error()) return {Seek::Damaged};
   if (first->IsEOF()) return {Seek::None};
   const Seek found{Seek::Found, first->IdxField(1)->Int64Value()};
   first->Close();
   return found;
 }
 
-// The start of the first stretch of rows after `from` that a seek reaches: seeks at ever
-// doubling distances until one lands on a sound page, then a read back from the row it found
-// to where its stretch begins. At most some sixty seeks a damaged page, whatever the rowids.
-Seek FirstReadableRowid(const Ref<SQLiteDatabase>& db, const String& rowid, const String& table,
-                        std::int64_t from) {
+// Seeks at ever doubling distances from `from` until one lands on a sound page, or past the
+// last rowid.
+Seek LandPastDamage(const Ref<SQLiteDatabase>& db, const String& rowid, const String& table, std::int64_t from) {
   constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
   Seek found{Seek::Damaged};
   const auto room = static_cast<std::uint64_t>(kLast) - static_cast<std::uint64_t>(from);  // rowids after `from`
@@ -74,6 +72,18 @@ Seek FirstReadableRowid(const Ref<SQLiteDatabase>& db, const String& rowid, cons
     if (distance > room) return {Seek::None};
     found = SeekRowid(db, rowid, table, static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + distance));
   }
+  return found;
+}
+
+// The start of the first stretch of rows after `from` that a seek reaches: a landing past the
+// damage, then a read back from the row it found to where its stretch begins. At most some
+// sixty seeks a damaged page, whatever the rowids, twice that from below zero.
+Seek FirstReadableRowid(const Ref<SQLiteDatabase>& db, const String& rowid, const String& table,
+                        std::int64_t from) {
+  Seek found = LandPastDamage(db, rowid, table, from);
+  // Rowids are most often small positive numbers, which distances doubling from far below zero
+  // (from the start of a table) pass over in a few steps: they are sought from zero as well.
+  if (found.outcome == Seek::Damaged && from < 0) found = LandPastDamage(db, rowid, table, 0);
   if (found.outcome != Seek::Found) return found;
   Ref<RecordSet> back = db->SQLSelect("select " + rowid + " from " + table + " where " + rowid + " >= " + Str(from) +
                                       " and " + rowid + " < " + Str(found.rowid) + " order by " + rowid + " desc");
@@ -93,8 +103,11 @@ Ref<RecordSet> ReadOnAfterDamage(const Ref<SQLiteDatabase>& db, const Selection&
   const String& rowid = selection.rowid;
   const Seek start = FirstReadableRowid(db, rowid, table, from);
   if (start.outcome != Seek::Found) return nullptr;
-  return db->SQLSelect("select " + rowid + "," + selection.columns + " from " + table + " where " + rowid +
-                       " >= " + Str(start.rowid) + " order by " + rowid);
+  Ref<RecordSet> rows = db->SQLSelect("select " + rowid + "," + selection.columns + " from " + table + " where " +
+                                      rowid + " >= " + Str(start.rowid) + " order by " + rowid);
+  // A row whose rowid was reached but not the rest of it: the reading would not move on.
+  if (rows && rows->IsEOF()) return nullptr;
+  return rows;
 }
 
 // NbRecords changes at every row; when the panel is shown, it is repainted once every this
@@ -143,7 +156,8 @@ void WriteEntryBlock(const FolderScan& scan) {
 
 // A table's rows as they are selected: the true rowid first, under a name that no column
 // shadows. A table without one (WITHOUT ROWID, or too wide for one more column) has its rows
-// read alone, and their rowid cell stays empty. Nil rows when neither select can be made.
+// read alone, and their rowid cell stays empty. Nil rows when neither select can be made; rows
+// that end at once with an error when the first one cannot be read.
 struct TableSelect {
   String table;  // the table's name, quoted
   Selection selection;
@@ -251,7 +265,8 @@ Walked WriteRowsPastDamage(FolderScan& scan, const Ref<RecordSet>& tables, Table
 
 // The table at the table list's current row: its column-name line, its rows and its end line.
 // One that cannot be selected gets what stopped it and its end line; one without rows gets
-// nothing, unless TablesVides is checked.
+// nothing, unless TablesVides is checked. One whose first row cannot be read is no table
+// without rows: rows may follow the damage.
 Walked DumpTable(FolderScan& scan, const Ref<RecordSet>& tables) {
   Window1& window = scan.window;
   if (window.AfficheInfo()->Value()) {
@@ -265,7 +280,7 @@ Walked DumpTable(FolderScan& scan, const Ref<RecordSet>& tables) {
     scan.output->WriteLine("");
     return Walked::Through;
   }
-  if (select.rows->RecordCount() == 0 && !window.TablesVides()->Value()) {
+  if (select.rows->RecordCount() == 0 && !select.rows->Error() && !window.TablesVides()->Value()) {
     select.rows->Close();
     return Walked::Through;
   }

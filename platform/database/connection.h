@@ -30,8 +30,8 @@ class Connection : public Object {
   // what a read refused by the guard says.
   void GuardAgainstChange(String reason) { changeReason_ = std::move(reason); }
   // True when SQLite read only a part of the schema (the rest in a syntax or with a meaning it
-  // does not know), or only as much of the file as there is: what it took in is then looked at
-  // more closely before it is believed.
+  // does not know, or past a damaged page), or only as much of the file as there is: what it
+  // took in is then looked at more closely before it is believed.
   bool ReadInPart() const noexcept { return readInPart_; }
   void SetReadInPart() noexcept { readInPart_ = true; }
   // True once a read was refused because the database changed under the guard.

@@ -63,12 +63,12 @@ Ref<RecordSet> Database::Select(const String& sql, const std::vector<String>& pa
   for (std::size_t i = 0; code == SQLITE_OK && i < parameters.size(); ++i)
     sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i].data(), static_cast<int>(parameters[i].size()),
                       SQLITE_TRANSIENT);
-  const int first = code == SQLITE_OK ? sqlite3_step(statement) : code;
-  if (first != SQLITE_ROW && first != SQLITE_DONE) {
-    errorMessage_ = connection_->Why(statement ? sqlite3_reset(statement) : first);
+  if (code != SQLITE_OK) {
+    errorMessage_ = connection_->Why(statement ? sqlite3_reset(statement) : code);
     sqlite3_finalize(statement);
     return nullptr;
   }
+  const int first = sqlite3_step(statement);
   // The count query needs the statement's text with its parameters in place.
   String text = sql;
   if (!parameters.empty()) {
@@ -79,6 +79,9 @@ Ref<RecordSet> Database::Select(const String& sql, const std::vector<String>& pa
   Ref<RecordSet> rows(new RecordSet(connection_, statement, std::move(text)));
   rows->eof_ = first != SQLITE_ROW;
   rows->hadFirstRow_ = first == SQLITE_ROW;
+  // A first row that cannot be read (a damaged page) ends the rows as any other would: what
+  // comes after it may still be reached.
+  if (first != SQLITE_ROW && first != SQLITE_DONE) rows->errorMessage_ = connection_->Why(sqlite3_reset(statement));
   return rows;
 }
 
@@ -115,6 +118,10 @@ Ref<RecordSet> Database::FieldSchema(const String& tableName) {
   const String why = reasons.empty() ? String("''") : "CASE name" + reasons + " ELSE '' END";
   Ref<RecordSet> columns =
       Select("SELECT name, " + why + " FROM pragma_table_xinfo(?1) WHERE hidden <> 1 ORDER BY cid", parameters);
+  if (columns && columns->Error()) {
+    SetError(columns->ErrorMessage());
+    return nullptr;
+  }
   if (columns && columns->IsEOF()) {
     SetError(NotUnderstoodReason(connection_->Handle(), tableName));
     return nullptr;

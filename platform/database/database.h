@@ -81,8 +81,8 @@ class RecordSet : public Object {
   std::int64_t RecordCount();
   void Close();
 
-  // True when the rows ended early because the next one could not be read, with the reason
-  // in French; the rows before it were read as usual.
+  // True when the rows ended early because the next one (the first, it may be) could not be
+  // read, with the reason in French; the rows before it were read as usual.
   bool Error() const noexcept { return !errorMessage_.empty(); }
   const String& ErrorMessage() const noexcept { return errorMessage_; }
 
@@ -120,7 +120,8 @@ class Database : public Object {
   // empty when they can. Nil when the table has no column list, with the reason in
   // ErrorMessage (SQLite did not take in its definition, or cannot read it).
   Ref<RecordSet> FieldSchema(const String& tableName);
-  // The rows of the query; nil when the query fails, with the reason in ErrorMessage.
+  // The rows of the query; nil when the query fails, with the reason in ErrorMessage. A query
+  // whose first row cannot be read gives rows that end at once, with their Error set.
   Ref<RecordSet> SQLSelect(const String& sql);
   // Closes the connection; the object can take another file and connect again.
   void Close();

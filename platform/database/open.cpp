@@ -137,18 +137,20 @@ void Configure(sqlite3* handle) {
 }
 
 // Begins the read and reads the schema. A schema with parts that this SQLite cannot take in (a
-// view or a trigger in a newer syntax) reads as damage, and so does a file cut short, whose
-// header counts pages that are not there. SQLite's setting for mending a schema takes in the
-// parts that it understands and leaves out the others, and ends the file where its pages end;
-// the defensive setting, which guards writes, would refuse that, and nothing is written on a
-// read-only connection.
+// view or a trigger in a newer syntax) reads as damage, and so do a file cut short, whose header
+// counts pages that are not there, and a schema with a damaged page. SQLite's setting for
+// mending a schema takes in the parts that it understands and leaves out the others, ends the
+// file where its pages end, and keeps the entries read before a damaged page (in 3.40 it also
+// means "no schema error"); the defensive setting, which guards writes, would refuse that, and
+// nothing is written on a read-only connection. The schema then need only be readable at its
+// start: a table list that breaks off at a damaged page says so there.
 int BeginRead(sqlite3* handle, Connection& connection, int flags) {
   int code = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) code = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   if ((code & 0xFF) == SQLITE_CORRUPT && (flags & SQLITE_OPEN_READONLY)) {
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
-    code = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    code = sqlite3_exec(handle, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
     connection.SetReadInPart();
   }
   return code;

@@ -183,4 +183,51 @@ TEST_P(CutShort, EveryRowWhosePageIsThereIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Cuts, CutShort, ::testing::Values(0, 2000),
                          [](const auto& info) { return info.param == 0 ? "AtAPage" : "InTheMiddleOfAPage"; });
 
+// ---- A damaged schema ------------------------------------------------------------------------
+
+// A schema of 20 tables over several pages, one of them damaged. Past its first page, every
+// table whose entry comes before the damage is dumped, then a line says that the list of tables
+// could not be read to its end; a schema whose first page of entries is damaged holds nothing
+// that can be read.
+struct SchemaDamageCase {
+  const char* label;
+  bool lastLeaf;  // else the first leaf
+  friend void PrintTo(const SchemaDamageCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class DamagedSchema : public Schema, public ::testing::WithParamInterface<SchemaDamageCase> {};
+
+TEST_P(DamagedSchema, EveryTableWhoseEntryCanBeReadIsDumped) {
+  const path file = root / "s.sqlite";
+  auto name = [](int i) { return std::string(i < 10 ? "t0" : "t") + std::to_string(i); };
+  std::string sql = "PRAGMA page_size = 512;";
+  for (int i = 1; i <= 20; ++i)
+    sql += "CREATE TABLE " + name(i) + "(nom TEXT, prenom TEXT, ville TEXT); INSERT INTO " + name(i) +
+           " VALUES ('v" + std::to_string(i) + "', '', '');";
+  fixtures::MakeDatabase(file, sql);
+  std::vector<fixtures::TreePage> leaves = fixtures::TreePages(file, "sqlite_schema");
+  std::erase_if(leaves, [](const auto& page) { return !page.leaf; });
+  ASSERT_GE(leaves.size(), 3u);
+  const fixtures::TreePage damaged = GetParam().lastLeaf ? leaves.back() : leaves.front();
+  const std::string bytes = fixtures::ReadFile(file).substr((damaged.number - 1) * 512, 512);
+  int listed = 0;  // the tables before the damaged page
+  while (listed < 20 && bytes.find("CREATE TABLE " + name(listed + 1) + "(") == std::string::npos) ++listed;
+  ASSERT_EQ(listed == 0, !GetParam().lastLeaf);
+  ASSERT_LT(listed, 20);
+  fixtures::DamagePage(file, damaged.number, 512);
+  Options(false, true, false, false, false);
+
+  ExpectedFile expected(1);
+  expected.Entry(file);
+  for (int i = 1; i <= listed; ++i) expected.Lines({Cells({"s.sqlite", name(i), "1", "v" + std::to_string(i), "", ""}), ""});
+  expected.Line(listed == 0 ? Cells({"s.sqlite", "lecture impossible : fichier endommagé"})
+                            : UnreadableLine("liste des tables", "fichier endommagé"));
+  EXPECT_EQ(RunKeepingInputs(), expected.End());
+  EXPECT_EQ(user.messages, Lines{export_run::FinishedMessage(1)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DamagedSchema,
+                         ::testing::Values(SchemaDamageCase{"ItsLastPage", true}, SchemaDamageCase{"ItsFirstPage", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

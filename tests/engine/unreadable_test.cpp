@@ -19,14 +19,6 @@ namespace {
 
 class Unreadable : public RunFixture {};
 
-// Overwrites a whole page of a database file with garbage.
-void DamagePage(const path& file, std::size_t page, std::size_t pageSize = 4096) {
-  std::string bytes = fixtures::ReadFile(file);
-  ASSERT_GE(bytes.size(), (page + 1) * pageSize);
-  bytes.replace(page * pageSize, pageSize, pageSize, '\xff');
-  fixtures::WriteFile(file, bytes);
-}
-
 // ---- Databases that another program holds ------------------------------------------------
 
 TEST_F(Unreadable, ADatabaseLockedByAnotherProgramIsSaidLockedAndTheWalkGoesOn) {
@@ -60,35 +52,89 @@ TEST_F(Unreadable, AWalDatabaseKeptByItsWriterIsSaidLocked) {
 
 // ---- Damage ----------------------------------------------------------------------------------
 
-// A table of 300 rows over several pages, two of them damaged: every row that can still be
-// read is written, in order, with the line that says what could not be read at each damage;
-// the next table follows. Rowids one after the other, or spread over the whole of their range.
-class DamagedTable : public Unreadable, public ::testing::WithParamInterface<std::int64_t> {};
+// Where a table of 300 rows is damaged: the pages that hold rows 100 and 200, its first or its
+// last leaf, or a page of its tree between the root and the leaves, with every leaf below it.
+enum class Where { Rows100And200, FirstLeaf, LastLeaf, FirstInteriorPage, SecondInteriorPage };
+
+struct DamageCase {
+  const char* label;
+  Where where;
+  std::int64_t first;  // the rowid of row 1
+  std::int64_t step;   // between one rowid and the next
+  std::size_t pageSize;
+  friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
+};
+
+// Every row that can still be read is written, in order, with the line that says what could not
+// be read at each damaged stretch, wherever it lies; the next table follows. The column-name
+// line counts the rows before the first damage.
+class DamagedTable : public Unreadable, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedTable, KeepsEveryRowThatCanBeRead) {
-  const std::int64_t step = GetParam();  // between one rowid and the next
+  const DamageCase& c = GetParam();
   const path file = root / "abimee.sqlite";
   fixtures::MakeDatabase(file,
-                         "CREATE TABLE t(v TEXT);"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
-                         " INSERT INTO t(rowid, v) SELECT i * " + std::to_string(step) +
+                         "PRAGMA page_size = " + std::to_string(c.pageSize) +
+                             "; CREATE TABLE t(v TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+                             " INSERT INTO t(rowid, v) SELECT " + std::to_string(c.first) + " + (i - 1) * " +
+                             std::to_string(c.step) +
                              ", printf('ligne %03d ', i) || printf('%.*c', 90, 'x') FROM n;"
-                         "CREATE TABLE apres(v TEXT); INSERT INTO apres VALUES ('suite');");
+                             "CREATE TABLE apres(v TEXT); INSERT INTO apres VALUES ('suite');");
   auto label = [](int i) {
     char text[16];
     std::snprintf(text, sizeof text, "ligne %03d ", i);
     return std::string(text);
   };
-  // The rows that the pages holding rows 100 and 200 hold: they are lost with their pages.
   const std::string bytes = fixtures::ReadFile(file);
-  std::vector<bool> lost(301, false);
-  for (const int marker : {100, 200}) {
-    const std::size_t page = bytes.find(label(marker)) / 4096;
-    for (int i = 1; i <= 300; ++i)
-      if (bytes.substr(page * 4096, 4096).find(label(i)) != std::string::npos) lost[i] = true;
-    DamagePage(file, page);
+  auto pageOf = [&](std::size_t offset) { return offset / c.pageSize + 1; };
+  auto pageBytes = [&](std::size_t number) { return bytes.substr((number - 1) * c.pageSize, c.pageSize); };
+  const std::vector<fixtures::TreePage> pages = fixtures::TreePages(file, "t");
+  std::vector<fixtures::TreePage> interior;  // between the root and the leaves
+  for (const fixtures::TreePage& page : pages)
+    if (!page.leaf && page.path != "/") interior.push_back(page);
+  std::vector<fixtures::TreePage> damaged;
+  switch (c.where) {
+    case Where::Rows100And200:
+      for (const int marker : {100, 200})
+        for (const fixtures::TreePage& page : pages)
+          if (page.number == pageOf(bytes.find(label(marker)))) damaged.push_back(page);
+      break;
+    case Where::FirstLeaf:
+      damaged.push_back(*std::find_if(pages.begin(), pages.end(), [](const auto& page) { return page.leaf; }));
+      break;
+    case Where::LastLeaf:
+      damaged.push_back(pages.back());
+      break;
+    case Where::FirstInteriorPage:
+    case Where::SecondInteriorPage:
+      ASSERT_GE(interior.size(), 2u) << "a tree of three levels";
+      damaged.push_back(interior[c.where == Where::FirstInteriorPage ? 0 : 1]);
+      break;
   }
-  ASSERT_TRUE(lost[100] && lost[200] && !lost[1] && !lost[150] && !lost[300]);
+  // The rows on the leaves at or below a damaged page: they are lost with it.
+  std::vector<bool> lost(301, false);
+  for (const fixtures::TreePage& leaf : pages)
+    for (const fixtures::TreePage& page : damaged)
+      if (leaf.leaf && leaf.path.starts_with(page.path))
+        for (int i = 1; i <= 300; ++i)
+          if (pageBytes(leaf.number).find(label(i)) != std::string::npos) lost[i] = true;
+  for (const fixtures::TreePage& page : damaged) fixtures::DamagePage(file, page.number, c.pageSize);
+  switch (c.where) {
+    case Where::Rows100And200:
+      ASSERT_TRUE(lost[100] && lost[200] && !lost[1] && !lost[150] && !lost[300]);
+      break;
+    case Where::FirstLeaf:
+    case Where::FirstInteriorPage:
+      ASSERT_TRUE(lost[1] && !lost[300]);
+      break;
+    case Where::LastLeaf:
+      ASSERT_TRUE(!lost[1] && lost[300]);
+      break;
+    case Where::SecondInteriorPage:
+      ASSERT_TRUE(!lost[1] && !lost[300] && std::count(lost.begin(), lost.end(), true) > 8);
+      break;
+  }
   Options(false, false, false, false, false);
 
   int before = 1;  // the rows before the first damage, which the column-name line counts
@@ -101,7 +147,7 @@ TEST_P(DamagedTable, KeepsEveryRowThatCanBeRead) {
       if (!lost[i - 1]) expected.Line(UnreadableLine("abimee.sqlite", "table t", "fichier endommagé"));
       continue;
     }
-    expected.Line(Cells({"abimee.sqlite", "t", std::to_string(i * step), label(i) + std::string(90, 'x')}));
+    expected.Line(Cells({"abimee.sqlite", "t", std::to_string(c.first + (i - 1) * c.step), label(i) + std::string(90, 'x')}));
     ++written;
   }
   expected.Line("").Lines(
@@ -111,8 +157,22 @@ TEST_P(DamagedTable, KeepsEveryRowThatCanBeRead) {
   EXPECT_EQ(user.messages, Lines{FinishedWith(1)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rowids, DamagedTable, ::testing::Values(1, 30'000'000'000'000'000),
-                         [](const auto& info) { return info.param == 1 ? "OneAfterTheOther" : "SpreadOverTheirRange"; });
+// Rowids one after the other, or spread over the whole of their range, from below zero too.
+// Small pages give a tree of three levels from a few rows.
+constexpr std::int64_t kSpread = 30'000'000'000'000'000;
+INSTANTIATE_TEST_SUITE_P(
+    Places, DamagedTable,
+    ::testing::Values(DamageCase{"OneAfterTheOther", Where::Rows100And200, 1, 1, 4096},
+                      DamageCase{"SpreadOverTheirRange", Where::Rows100And200, kSpread, kSpread, 4096},
+                      DamageCase{"AtTheFirstLeaf", Where::FirstLeaf, 1, 1, 512},
+                      DamageCase{"AtTheFirstLeafRowidsSpread", Where::FirstLeaf, kSpread, kSpread, 512},
+                      DamageCase{"AtTheFirstLeafRowidsBelowZero", Where::FirstLeaf, -150, 1, 512},
+                      DamageCase{"AtTheFirstLeafRowidsSpreadFromBelowZero", Where::FirstLeaf, -150 * kSpread, kSpread,
+                                 512},
+                      DamageCase{"AtTheFirstInteriorPage", Where::FirstInteriorPage, 1, 1, 512},
+                      DamageCase{"AtTheSecondInteriorPage", Where::SecondInteriorPage, kSpread, kSpread, 512},
+                      DamageCase{"AtTheLastLeaf", Where::LastLeaf, 1, 1, 512}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A file with the header of a database and garbage after it was a database: it is said
 // damaged, not taken for a file of another kind.

@@ -188,4 +188,33 @@ std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder
   return files;
 }
 
+std::vector<TreePage> TreePages(const fs::path& file, const std::string& name) {
+  sqlite3* db = nullptr;
+  std::vector<TreePage> pages;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT pageno, path, pagetype = 'leaf' FROM dbstat"
+                       " WHERE name = ?1 AND pagetype <> 'overflow' ORDER BY path",
+                       -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      pages.push_back({static_cast<std::size_t>(sqlite3_column_int64(statement, 0)),
+                       reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                       sqlite3_column_int(statement, 2) != 0});
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  EXPECT_FALSE(pages.empty()) << "no pages of " << name << " in " << file;
+  return pages;
+}
+
+void DamagePage(const fs::path& file, std::size_t number, std::size_t pageSize) {
+  std::string bytes = ReadFile(file);
+  ASSERT_GE(number, 1u);
+  ASSERT_GE(bytes.size(), number * pageSize);
+  bytes.replace((number - 1) * pageSize, pageSize, pageSize, '\xff');
+  WriteFile(file, bytes);
+}
+
 }  // namespace fixtures

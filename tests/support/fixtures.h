@@ -81,4 +81,19 @@ std::string RandomBytes(std::size_t size, unsigned seed);
 // Every regular file below the folder with its bytes, for before-and-after comparisons.
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder);
 
+// A page of a b-tree as SQLite's dbstat lists it: its number (1 for the file's first page), its
+// path from the root ("/" for the root, "/000/" for its first child, "/000/001/" ...) and whether
+// it is a leaf.
+struct TreePage {
+  std::size_t number;
+  std::string path;
+  bool leaf;
+};
+// The pages of the b-tree of the table (or of "sqlite_schema"), overflow pages left out, in the
+// order of the tree: a page comes before those below it, and those to its left before those to
+// its right.
+std::vector<TreePage> TreePages(const fs::path& file, const std::string& name);
+// Overwrites the whole page (1 for the file's first) with bytes that make no b-tree page.
+void DamagePage(const fs::path& file, std::size_t number, std::size_t pageSize);
+
 }  // namespace fixtures
