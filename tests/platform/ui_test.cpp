@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -309,6 +310,40 @@ TEST_F(StopKey, EscAtTheFocusedControlIsTakenToo) {
   ticks.LetTheEventLoopRun();
   EXPECT_EQ(watcher.seen, 0);
   EXPECT_TRUE(TakeEscapePress());
+}
+
+// During a run, an Esc that closes a menu (opened with the mouse, or walked to with Alt) does
+// only that; the next Esc stops the run.
+TEST_F(StopKey, EscThatClosesAMenuOrLeavesTheMenuBarIsNoStop) {
+  QMenuBar* bar = window->QtWindow()->menuBar();
+  QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
+  file->addAction(QStringLiteral("Quitter"));
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_NE(before, nullptr);
+
+  file->popup(window->QtWindow()->mapToGlobal(QPoint(10, 10)));
+  ticks.LetTheEventLoopRun();
+  ASSERT_EQ(QApplication::activePopupWidget(), file);
+  // While a popup is open, the window system's keys go to it.
+  QCoreApplication::postEvent(file, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  ticks.LetTheEventLoopRun();
+  EXPECT_FALSE(file->isVisible()) << "the menu stayed open";
+  EXPECT_FALSE(TakeEscapePress()) << "closing the menu stopped the run";
+
+  // Alt alone, pressed and released, walks the menu bar from the keyboard.
+  QCoreApplication::postEvent(before, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+  QCoreApplication::postEvent(before, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+  ticks.LetTheEventLoopRun();
+  ASSERT_EQ(QApplication::focusWidget(), bar) << "Alt does not walk the menu bar";
+  fixtures::PostKey(bar, Qt::Key_Escape);
+  ticks.LetTheEventLoopRun();
+  EXPECT_FALSE(TakeEscapePress()) << "leaving the menu bar stopped the run";
+  EXPECT_EQ(QApplication::focusWidget(), before);
+
+  PostEscape(window);
+  ticks.LetTheEventLoopRun();
+  EXPECT_TRUE(TakeEscapePress());
+  delete bar;
 }
 
 // Keys that the user typed ahead: the window system hands each to whatever has the keyboard
