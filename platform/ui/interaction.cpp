@@ -25,25 +25,22 @@ namespace {
 
 detail::BackgroundTask& task = detail::backgroundTask;
 
-// True while an Esc closes something: a menu or another popup that is open, or the menu bar
-// that the keyboard walks (after Alt or F10), which it leaves.
-bool EscapeClosesSomething() {
-  return QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(QApplication::focusWidget());
-}
-
 // Sees the keys of the whole application. While a run lets the event loop go on inside
 // RuntimeBackgroundTask, Esc is the stop key: it is taken here and presses no button. An Esc
-// that closes a menu does only that: the run goes on.
+// that closes a menu or another popup does only that: the run goes on.
 class StopKeyFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (task.inside && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !EscapeClosesSomething()) {
-      if (event->type() == QEvent::KeyPress) task.escapePressed = true;
-      event->accept();  // a shortcut override that is accepted triggers no shortcut
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (!task.inside || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || QApplication::activePopupWidget())
+      return QObject::eventFilter(watched, event);
+    if (type == QEvent::KeyPress) task.escapePressed = true;
+    // A menu bar that the keyboard walks shows nothing open: the Esc stops the run, and the
+    // menu bar lets the keyboard go back where it was.
+    if (qobject_cast<QMenuBar*>(watched)) return false;
+    event->accept();  // a shortcut override that is accepted triggers no shortcut
+    return true;
   }
 };
 

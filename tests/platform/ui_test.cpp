@@ -312,9 +312,9 @@ TEST_F(StopKey, EscAtTheFocusedControlIsTakenToo) {
   EXPECT_TRUE(TakeEscapePress());
 }
 
-// During a run, an Esc that closes a menu (opened with the mouse, or walked to with Alt) does
-// only that; the next Esc stops the run.
-TEST_F(StopKey, EscThatClosesAMenuOrLeavesTheMenuBarIsNoStop) {
+// During a run, an Esc that closes a menu does only that; the next Esc stops the run, also
+// while the keyboard walks the menu bar, which shows nothing open (and which it leaves then).
+TEST_F(StopKey, EscThatClosesAMenuIsNoStop) {
   QMenuBar* bar = window->QtWindow()->menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
   file->addAction(QStringLiteral("Quitter"));
@@ -337,12 +337,8 @@ TEST_F(StopKey, EscThatClosesAMenuOrLeavesTheMenuBarIsNoStop) {
   ASSERT_EQ(QApplication::focusWidget(), bar) << "Alt does not walk the menu bar";
   fixtures::PostKey(bar, Qt::Key_Escape);
   ticks.LetTheEventLoopRun();
-  EXPECT_FALSE(TakeEscapePress()) << "leaving the menu bar stopped the run";
-  EXPECT_EQ(QApplication::focusWidget(), before);
-
-  PostEscape(window);
-  ticks.LetTheEventLoopRun();
   EXPECT_TRUE(TakeEscapePress());
+  EXPECT_EQ(QApplication::focusWidget(), before);
   delete bar;
 }
 
