@@ -29,6 +29,7 @@
 
 #include "platform/ui.h"
 #include "platform/text/qt_text.h"
+#include "platform/ui/placement.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/ticks.h"
@@ -497,14 +498,128 @@ TEST(Placement, AWindowOpensCentredForTheHeightItOpensAt) {
   }
 }
 
+// A window that grows while shown stays inside the area, moved as little as it needs; once it
+// shrinks again it goes back to where it stood, unless the user has moved it meanwhile.
 TEST_F(UiTest, AShownWindowThatGrowsStaysInsideTheArea) {
   const QRect area = AreaForWindows(window);
-  window->QtWindow()->move(area.left() + 40, area.bottom() - 250);
+  const QPoint stood(area.left() + 40, area.bottom() - 250);
+  window->QtWindow()->move(stood);
   window->SetHeight(area.height() - 100);
   RunEventLoop();
   const QRect frame = window->QtWindow()->frameGeometry();
   EXPECT_TRUE(area.contains(frame)) << "bottom " << frame.bottom() << " past " << area.bottom();
   EXPECT_EQ(frame.left(), area.left() + 40);  // moved no more than it needs
+  window->SetHeight(150);
+  RunEventLoop();
+  EXPECT_EQ(window->QtWindow()->pos(), stood) << "not back where it stood";
+
+  window->SetHeight(area.height() - 100);
+  const QPoint movedByTheUser(area.left() + 10, area.top() + 20);
+  window->QtWindow()->move(movedByTheUser);
+  RunEventLoop();
+  window->SetHeight(150);
+  RunEventLoop();
+  EXPECT_EQ(window->QtWindow()->pos(), movedByTheUser);
+  window->SetHeight(area.height() - 100);
+  window->SetHeight(150);
+  EXPECT_EQ(window->QtWindow()->pos(), movedByTheUser) << "the window forgot where the user put it";
+}
+
+// Where another window opens beside the main one: the first side with room, in the order
+// right, left, below, above; else as little over it as the area allows; always inside.
+TEST(Placement, BesideTheMainWindowWhereTheScreenHasRoom) {
+  struct Case {
+    const char* name;
+    QRect area, main;
+    QSize size;
+    const char* side;  // "" when no side has room
+  };
+  const QSize help(602, 425);
+  const Case cases[] = {
+      {"1920x1080, centred", {0, 0, 1920, 1080}, {661, 390, 598, 300}, help, "right"},
+      {"at the right edge", {0, 0, 1920, 1080}, {1300, 100, 598, 300}, help, "left"},
+      {"narrow, high", {0, 0, 700, 1080}, {50, 40, 598, 300}, help, "below"},
+      {"narrow, at the bottom", {0, 0, 700, 1080}, {50, 700, 598, 300}, help, "above"},
+      {"below a panel", {0, 30, 1920, 1050}, {1300, 30, 598, 300}, help, "left"},
+      {"1280x800, centred", {0, 0, 1280, 800}, {341, 250, 598, 300}, help, ""},
+      {"1024x600 at 150 %", {0, 0, 683, 400}, {43, 50, 598, 297}, {602, 400}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect frame = Beside(c.size, c.main, c.area);
+    EXPECT_EQ(frame.size(), c.size);
+    EXPECT_TRUE(c.area.contains(frame));
+    const std::string side = frame.left() > c.main.right()    ? "right"
+                             : frame.right() < c.main.left()  ? "left"
+                             : frame.top() > c.main.bottom()  ? "below"
+                             : frame.bottom() < c.main.top()  ? "above"
+                                                              : "";
+    EXPECT_EQ(side, c.side);
+    if (side == "right" || side == "left") {
+      EXPECT_EQ(frame.top(), c.main.top());
+    }
+    if (side == "below" || side == "above") {
+      EXPECT_EQ(frame.left(), c.main.left());
+    }
+    // No place inside the area overlaps the main window less.
+    const QRect common = frame.intersected(c.main);
+    const long overlap = common.isEmpty() ? 0 : long(common.width()) * common.height();
+    for (int x = c.area.left(); x + c.size.width() <= c.area.right() + 1; ++x)
+      for (int y = c.area.top(); y + c.size.height() <= c.area.bottom() + 1; y += 7) {
+        const QRect other = QRect(QPoint(x, y), c.size).intersected(c.main);
+        ASSERT_GE(other.isEmpty() ? 0 : long(other.width()) * other.height(), overlap) << x << "," << y;
+      }
+  }
+}
+
+// A window made for the main window's use: 600 by 400 by design, with a text area that keeps
+// a margin of 20 on every side.
+class HelpWindow : public Window {
+ public:
+  HelpWindow(int width, int height) : Window("Help"), width_(width), height_(height) {}
+  Ref<TextArea> text;
+
+ protected:
+  void OnLayout() override { SetWidth(width_), SetHeight(height_); }
+  void OnCreateControls() override {
+    text = New<TextArea>();
+    text->SetLeft(20), text->SetTop(20), text->SetWidth(width_ - 40), text->SetHeight(height_ - 40);
+    text->SetLockRight(true), text->SetLockBottom(true);
+    _AddControl("TextArea1", text);
+  }
+
+ private:
+  int width_, height_;
+};
+
+// Beside the main window when the screen has room for it; smaller than designed, wholly
+// inside the screen, when the screen cannot hold it, its text area within its margins.
+TEST_F(UiTest, AnotherWindowOpensBesideTheMainWindowAndInsideTheScreen) {
+  const QRect area = AreaForWindows(window);
+  window->SetEndsApplication(true);
+  window->QtWindow()->move(area.topLeft() + QPoint(20, 30));
+  RunEventLoop();
+  const QRect main = window->QtWindow()->frameGeometry();
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{300, 200}, Case{area.width() + 50, area.height() + 80}}) {
+    SCOPED_TRACE(c.width);
+    const Ref<HelpWindow> help = New<HelpWindow>(c.width, c.height);
+    help->Constructor();
+    RunEventLoop();
+    const QRect frame = help->QtWindow()->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << "outside the area";
+    if (c.width < area.width() - main.width()) {
+      EXPECT_EQ(frame.top(), main.top());
+      EXPECT_GT(frame.left(), main.right()) << "over the main window";
+    } else {
+      EXPECT_EQ(frame.size(), area.size());
+      EXPECT_EQ(help->text->Widget()->geometry(), QRect(QPoint(20, 20), help->Content()->size() - QSize(40, 40)));
+    }
+    help->Close();
+  }
+  window->SetEndsApplication(false);
 }
 
 // ---- Dialogs and message boxes ------------------------------------------------------------
