@@ -17,6 +17,7 @@
 #include "platform/text/qt_text.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -118,11 +119,11 @@ class QtInteraction : public Interaction {
  public:
   Ref<FolderItem> SelectFolder() override {
     RequireUIThread();
-    const QString path =
-        QFileDialog::getExistingDirectory(DialogParent(), ToQString(french::kChooseFolder),
-                                          ToQString(FolderDialogStart()), QFileDialog::ShowDirsOnly | kDialogOptions);
-    if (path.isEmpty()) return nullptr;
-    return New<FolderItem>(FromQString(path));
+    QFileDialog dialog(DialogParent(), ToQString(french::kChooseFolder), ToQString(FolderDialogStart()));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | kDialogOptions);
+    if (!ExecFileDialog(dialog)) return nullptr;
+    return New<FolderItem>(FromQString(dialog.selectedFiles().first()));
   }
 
   Ref<FolderItem> GetSaveFolderItem(const String& fileType, const String& proposedName) override {
@@ -136,7 +137,7 @@ class QtInteraction : public Interaction {
       dialog.setDefaultSuffix(QStringLiteral("txt"));
     }
     dialog.selectFile(ToQString(proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    if (!ExecFileDialog(dialog)) return nullptr;
     return New<FolderItem>(FromQString(dialog.selectedFiles().first()));
   }
 

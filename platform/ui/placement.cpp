@@ -84,6 +84,11 @@ QRect Beside(const QSize& size, const QRect& other, const QRect& area) {
   return best;
 }
 
+QSize FittingTheScreenOf(const QWidget& like, const QSize& size) {
+  const QScreen* screen = like.screen();
+  return screen ? size.boundedTo(screen->availableGeometry().size().shrunkBy(FrameMargins(like.window()))) : size;
+}
+
 WindowPlacement::WindowPlacement(QMainWindow* window) : QObject(window), window_(window) {}
 
 void WindowPlacement::Place(const QMainWindow* neighbour, bool mayShrink) {

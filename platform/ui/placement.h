@@ -12,6 +12,7 @@
 #include <optional>
 
 class QMainWindow;
+class QWidget;
 
 namespace platform {
 
@@ -23,6 +24,10 @@ QRect KeptInside(QRect frame, const QRect& area);
 // else to its left, below or above it, the first of these where it overlaps nothing; when no
 // side has room, where it overlaps `other` least.
 QRect Beside(const QSize& size, const QRect& other, const QRect& area);
+
+// The size, no larger than `size`, at which a window framed as the shown window `like` lies
+// wholly inside what the screen of `like` leaves to windows.
+QSize FittingTheScreenOf(const QWidget& like, const QSize& size);
 
 // The place of one window, a child of its Qt window. The window opens wholly inside the area
 // that its screen leaves to windows, title bar included; once shown, it is the user's to move,

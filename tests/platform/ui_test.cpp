@@ -4,26 +4,32 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -711,6 +717,97 @@ TEST(DialogFolders, TheRealDialogsOpenThereAndStoreNothing) {
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(contents(), before);
+}
+
+// The texts of a file dialog's detailed view, row by row (the name first), and for each of its
+// other columns whether every text and the heading fit in it.
+struct DetailedView {
+  std::map<QString, QStringList> rows;
+  std::vector<QString> cutShort;
+
+  explicit DetailedView(const QTreeView& view) {
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
+      QStringList texts;
+      for (int column = 0; column < model->columnCount(view.rootIndex()); ++column)
+        texts << model->index(row, column, view.rootIndex()).data().toString();
+      rows[texts.front()] = texts;
+    }
+    const QHeaderView& header = *view.header();
+    for (int column = 1; column < model->columnCount(view.rootIndex()); ++column) {
+      const QString heading = model->headerData(column, Qt::Horizontal).toString();
+      if (header.fontMetrics().horizontalAdvance(heading) > header.sectionSize(column)) cutShort.push_back(heading);
+      for (const auto& [name, texts] : rows)
+        if (view.fontMetrics().horizontalAdvance(texts[column]) > header.sectionSize(column))
+          cutShort.push_back(texts[column]);
+    }
+  }
+};
+
+// Reads the real file dialog's detailed view once it shows `rows` rows with every text that
+// it will show, and its columns have taken their widths, or after 10 s; then cancels it.
+class DetailedViewReader : public QObject {
+ public:
+  explicit DetailedViewReader(std::size_t rows) : rows_(rows) {
+    timer_.callOnTimeout(this, &DetailedViewReader::Look), timer_.start(5);
+    waited_.start();
+  }
+  std::optional<DetailedView> read;
+
+ private:
+  void Look() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    const auto* view = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+    if (!view || !view->isVisible()) return;
+    DetailedView seen(*view);
+    // Another thread reads the folder: the rows come, then their kinds and dates.
+    bool complete = seen.rows.size() == rows_ && seen.cutShort.empty();
+    for (const auto& [name, texts] : seen.rows) complete &= !texts[2].isEmpty() && !texts[3].isEmpty();
+    if (!complete && waited_.elapsed() < 10000) return;
+    read = std::move(seen);
+    dialog->reject();
+  }
+  std::size_t rows_;
+  QElapsedTimer waited_;
+  QTimer timer_;
+};
+
+// Whatever the desktop's language, each column of the file dialogs speaks French (a folder's
+// kind, sizes, dates, the kinds of files) and is wide enough for its heading and its texts.
+TEST(FileDialogs, ShowEveryColumnInFrenchAndWhole) {
+  const fixtures::TempDir temp;
+  fixtures::fs::create_directories(temp / "archives");
+  const QString notes = ToQString((temp / "notes.txt").string());
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'a'));
+    file.flush();
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2023, 12, 12), QTime(10, 30)), QFileDevice::FileModificationTime));
+  }
+  QLocale::setDefault(QLocale::c());
+  const QString english = QMimeDatabase().mimeTypeForFile(notes).comment();
+  RuntimeInit();
+  {
+    DialogStarts chosen;  // the save dialog opens beside the folder chosen last
+    chosen.folders = {(temp / "archives").string()};
+    SelectFolder();
+  }
+
+  DetailedViewReader reader(2);
+  GetSaveFolderItem("", "ExtractDatabase");  // no file type: every file is listed
+  ASSERT_TRUE(reader.read);
+  std::map<QString, QStringList>& rows = reader.read->rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows["archives"][1], "");
+  EXPECT_EQ(rows["archives"][2], "Dossier");
+  EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$").match(rows["archives"][3]).hasMatch())
+      << rows["archives"][3].toStdString();
+  EXPECT_EQ(rows["notes.txt"][1].toStdString(), "2,00 Kio");
+  EXPECT_NE(rows["notes.txt"][2], english);
+  EXPECT_EQ(rows["notes.txt"][3].toStdString(), "12/12/2023 10:30");
+  for (const QString& text : reader.read->cutShort) ADD_FAILURE() << "cut short: " << text.toStdString();
+  RuntimeForgetChosenFolder();
 }
 
 // Watches for the message box and notes, once it has taken its place, where it stands and
