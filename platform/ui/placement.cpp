@@ -44,10 +44,10 @@ QMargins FrameMargins(const QWidget* window) {
   return margins;
 }
 
-// The size, no larger than `size`, at which the window framed so fits the area; a window
-// cannot be smaller than its least size.
-QSize Fitting(const QWidget& window, const QSize& size, const QRect& area, const QMargins& frame) {
-  return size.boundedTo(area.size().shrunkBy(frame)).expandedTo(window.minimumSize());
+// The size, no larger than `size`, that the room holds; a window cannot be smaller than its
+// least size.
+QSize Fitting(const QWidget& window, const QSize& size, const QSize& room) {
+  return size.boundedTo(room).expandedTo(window.minimumSize());
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ void WindowPlacement::Place(const QMainWindow* neighbour, bool mayShrink) {
   QMargins margins = FrameMargins(window_);
   if (margins.isNull() && neighbour) margins = FrameMargins(neighbour);
   QSize size = window_->size();
-  if (mayShrink) size = Fitting(*window_, size, area, margins);
+  if (mayShrink) size = Fitting(*window_, size, area.size().shrunkBy(margins));
   QRect frame(QPoint(), size.grownBy(margins));
   if (neighbour) {
     frame = Beside(frame.size(), neighbour->frameGeometry(), area);
@@ -132,31 +132,35 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void WindowPlacement::KeepWholeInside() {
+// Where the window itself may lie so that its frame lies inside what its screen leaves to
+// windows; an empty rectangle when it has no screen.
+QRect WindowPlacement::Inner() const {
   const QScreen* screen = window_->screen();
-  if (!screen || !window_->isVisible()) return;
-  const QRect area = screen->availableGeometry();
-  if (mayShrink_) {
-    const QSize fits = Fitting(*window_, window_->size(), area, FrameMargins(window_));
-    if (fits != window_->size()) window_->resize(fits);
-  }
-  const QRect frame = KeptInside(window_->frameGeometry(), area);
-  if (frame.topLeft() != window_->pos()) window_->move(frame.topLeft());
+  return screen ? screen->availableGeometry().marginsRemoved(FrameMargins(window_)) : QRect();
+}
+
+void WindowPlacement::KeepWholeInside() {
+  const QRect inner = Inner();
+  if (inner.isEmpty() || !window_->isVisible()) return;
+  QRect kept = window_->geometry();
+  if (mayShrink_) kept.setSize(Fitting(*window_, kept.size(), inner.size()));
+  kept = KeptInside(kept, inner);
+  if (kept != window_->geometry()) window_->setGeometry(kept);
 }
 
 void WindowPlacement::Resized() {
-  const QScreen* screen = window_->screen();
-  if (!placed_ || !screen || !window_->isVisible()) return;
-  const QPoint at = window_->pos();
+  const QRect inner = Inner();
+  if (!placed_ || inner.isEmpty() || !window_->isVisible()) return;
+  const QPoint at = window_->geometry().topLeft();
   if (before_ && at != movedTo_) before_.reset();  // the user moved it since
   const QPoint wanted = before_.value_or(at);
-  const QRect frame = KeptInside(QRect(wanted, window_->frameGeometry().size()), screen->availableGeometry());
-  if (frame.topLeft() == wanted)
+  const QRect kept = KeptInside(QRect(wanted, window_->size()), inner);
+  if (kept.topLeft() == wanted)
     before_.reset();
   else if (!before_)
     before_ = wanted;
-  if (frame.topLeft() != at) window_->move(frame.topLeft());
-  movedTo_ = frame.topLeft();
+  if (kept.topLeft() != at) window_->setGeometry(kept);
+  movedTo_ = kept.topLeft();
 }
 
 }  // namespace platform

@@ -51,14 +51,17 @@ class WindowPlacement : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QRect Inner() const;
   void KeepWholeInside();
 
   QMainWindow* window_;
   bool placed_ = false;
   bool mayShrink_ = false;
   QMargins assumed_;               // the frame it was placed with
-  std::optional<QPoint> before_;   // where it stood before it was moved to stay inside
-  QPoint movedTo_;                 // where it was then moved
+  // Where the window itself (within its frame) stood before it was moved to stay inside, and
+  // where it was moved then.
+  std::optional<QPoint> before_;
+  QPoint movedTo_;
 };
 
 }  // namespace platform
