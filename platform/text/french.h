@@ -11,6 +11,8 @@ inline constexpr char kChooseFolder[] = "Choisissez le dossier des bases SQLite"
 inline constexpr char kSaveTextFile[] = "Enregistrer le fichier texte";
 inline constexpr char kTextFiles[] = "Fichiers texte (*.txt)";
 inline constexpr char kAllFiles[] = "Tous les fichiers (*)";
+// A folder's kind, in the file dialogs' detailed view.
+inline constexpr char kFolderKind[] = "Dossier";
 
 inline constexpr char kUnexpectedError[] = "Une erreur inattendue s'est produite : ";
 inline constexpr char kFatalError[] = "Une erreur inattendue a arrêté l'application : ";

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 
@@ -81,6 +82,9 @@ void RuntimeInit() {
   static QTranslator french;
   if (french.isEmpty() && french.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&french);
+  // And so are the words that Qt takes from the language of the locale: the kinds of files in
+  // the file dialogs.
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   // The application ends when its main window closes, not with its last window.
   QApplication::setQuitOnLastWindowClosed(false);
   // Nothing is kept from one start to the next: Qt's own dialogs would keep in the user's

@@ -70,6 +70,11 @@ struct RectControl::Watcher : QObject {
     parent->installEventFilter(this);
   }
 
+  // The parent's size from which its changes count.
+  void KnowSizeNow() {
+    if (parent_) known_ = parent_->size();
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parent_ && event->type() == QEvent::Resize) {
       const QSize now = static_cast<QResizeEvent*>(event)->size();
@@ -151,6 +156,10 @@ QWidget* RectControl::Widget() const {
 }
 
 // ---- Window and container -----------------------------------------------------------------
+
+void RectControl::WindowOpened() {
+  if (holder_->watcher) holder_->watcher->KnowSizeNow();
+}
 
 void RectControl::AttachToWindow(Window& window, QWidget* content) {
   RequireUIThread();

@@ -126,6 +126,10 @@ class RectControl : public Control {
   // content area, or into the container that InitialParent names (looked up with
   // window._ControlByName), and is shown. Attaching again moves it to the new window.
   void AttachToWindow(Window& window, QWidget* content);
+  // The window is built and opened, at the size for which its controls were laid out: the
+  // locked edges keep their distances from then on, also to a size that it is given before it
+  // is first shown.
+  void WindowOpened();
   // The window that registered the control; nil once that window is gone.
   Window* OwnerWindow() const noexcept { return window_.get(); }
 

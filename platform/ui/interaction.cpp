@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSpacerItem>
 
@@ -16,6 +17,7 @@
 #include "platform/text/qt_text.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -25,17 +27,21 @@ namespace {
 detail::BackgroundTask& task = detail::backgroundTask;
 
 // Sees the keys of the whole application. While a run lets the event loop go on inside
-// RuntimeBackgroundTask, Esc is the stop key: it is taken here and presses no button.
+// RuntimeBackgroundTask, Esc is the stop key: it is taken here and presses no button. An Esc
+// that closes a menu or another popup does only that: the run goes on.
 class StopKeyFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (task.inside && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      if (event->type() == QEvent::KeyPress) task.escapePressed = true;
-      event->accept();  // a shortcut override that is accepted triggers no shortcut
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (!task.inside || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || QApplication::activePopupWidget())
+      return QObject::eventFilter(watched, event);
+    if (type == QEvent::KeyPress) task.escapePressed = true;
+    // A menu bar that the keyboard walks shows nothing open: the Esc stops the run, and the
+    // menu bar lets the keyboard go back where it was.
+    if (qobject_cast<QMenuBar*>(watched)) return false;
+    event->accept();  // a shortcut override that is accepted triggers no shortcut
+    return true;
   }
 };
 
@@ -113,11 +119,11 @@ class QtInteraction : public Interaction {
  public:
   Ref<FolderItem> SelectFolder() override {
     RequireUIThread();
-    const QString path =
-        QFileDialog::getExistingDirectory(DialogParent(), ToQString(french::kChooseFolder),
-                                          ToQString(FolderDialogStart()), QFileDialog::ShowDirsOnly | kDialogOptions);
-    if (path.isEmpty()) return nullptr;
-    return New<FolderItem>(FromQString(path));
+    QFileDialog dialog(DialogParent(), ToQString(french::kChooseFolder), ToQString(FolderDialogStart()));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | kDialogOptions);
+    if (!ExecFileDialog(dialog)) return nullptr;
+    return New<FolderItem>(FromQString(dialog.selectedFiles().first()));
   }
 
   Ref<FolderItem> GetSaveFolderItem(const String& fileType, const String& proposedName) override {
@@ -131,7 +137,7 @@ class QtInteraction : public Interaction {
       dialog.setDefaultSuffix(QStringLiteral("txt"));
     }
     dialog.selectFile(ToQString(proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+    if (!ExecFileDialog(dialog)) return nullptr;
     return New<FolderItem>(FromQString(dialog.selectedFiles().first()));
   }
 

@@ -76,7 +76,7 @@ void RuntimeForgetChosenFolder();
 
 // The real stop key: True once for each Esc pressed while the event loop ran inside
 // RuntimeBackgroundTask, since it last answered True. Such an Esc is taken by the stop and
-// goes to no control.
+// goes to no control; but an Esc that closes a menu or another popup does only that.
 bool TakeEscapePress();
 
 // True while the event loop runs inside RuntimeBackgroundTask: a handler is in the middle of

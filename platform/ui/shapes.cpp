@@ -68,6 +68,12 @@ class LineWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (thickness <= 0) return;
     QPainter painter(this);
+    if (from.x() == to.x() || from.y() == to.y()) {
+      // A level or upright line is its whole widget. Drawn along its middle, on a screen
+      // scaled by a fraction, it would fall between the rows of pixels that the widget keeps.
+      painter.fillRect(rect(), colour);
+      return;
+    }
     painter.setPen(QPen(colour, thickness, Qt::SolidLine, Qt::SquareCap));
     painter.drawLine(from, to);
   }

@@ -1,19 +1,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 #include <type_traits>
 #include <utility>
 
 #include "platform/text/qt_text.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -25,6 +23,13 @@ namespace {
 std::vector<Ref<Window>>& LiveWindows() {
   static std::vector<Ref<Window>> windows;
   return windows;
+}
+
+// The main window while it is shown, when it is not `window` itself.
+const QMainWindow* ShownMainWindow(const Window& window) {
+  for (const Ref<Window>& live : LiveWindows())
+    if (live.get() != &window && live->EndsApplication() && live->QtWindow()->isVisible()) return live->QtWindow();
+  return nullptr;
 }
 
 class PlatformWindow : public QMainWindow {
@@ -210,6 +215,7 @@ Window::Window() : Window(String()) {}
 Window::Window(String registeredName) : registeredName_(std::move(registeredName)) {
   RequireUIThread();
   window_ = new PlatformWindow(this);
+  onScreen_ = new WindowPlacement(window_);
   content_ = new QWidget(window_);
   window_->setCentralWidget(content_);
 }
@@ -289,6 +295,10 @@ void Window::Open() {
     if (hasOpen) RuntimeRaiseEvent(*control, RuntimeEventNumber(control->Record(), "Open"));
   }
   SetTabOrder();
+  // From here on the controls follow the window's size, which its first showing may make
+  // smaller to fit the screen.
+  for (const auto& entry : controls_)
+    if (auto* rect = dynamic_cast<RectControl*>(entry.second.get())) rect->WindowOpened();
   if (visible_) Show();
 }
 
@@ -315,40 +325,9 @@ void Window::ApplySize() {
     window_->setMinimumSize(minWidth_, minHeight_ + barHeight);
     window_->setMaximumSize(std::min(maxWidth_, QWIDGETSIZE_MAX), std::min(maxHeight_ + barHeight, QWIDGETSIZE_MAX));
   }
-  // A window that grows while it is shown stays on its screen as far as it fits there.
-  if (placed_ && window_->isVisible()) Place(false);
-}
-
-namespace {
-
-// The screen that holds the pointer, else the primary one.
-QScreen* PointerScreen() {
-  if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;
-  return QGuiApplication::primaryScreen();
-}
-
-// The frame moved as little as needed to lie inside the area; where it is larger, its top and
-// left edges stay inside: the title bar and the menu bar are what the user needs to reach.
-QRect KeptInside(QRect frame, const QRect& area) {
-  frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
-  frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
-  return frame;
-}
-
-}  // namespace
-
-void Window::Place(bool centre) {
-  const QScreen* screen = centre ? PointerScreen() : window_->screen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  // The frame that the window system adds, as far as it is known: some window systems tell
-  // it only once the window is shown.
-  window_->winId();  // the native window, which knows it
-  const QMargins margins = window_->windowHandle()->frameMargins();
-  QRect frame(window_->pos(), window_->size().grownBy(margins));
-  if (centre) frame.moveCenter(area.center());
-  frame = KeptInside(frame, area);
-  if (frame.topLeft() != window_->pos()) window_->move(frame.topLeft());  // the frame's place
+  // A window that grows while it is shown stays on its screen as far as it fits there, and
+  // goes back to where it stood once it shrinks.
+  onScreen_->Resized();
 }
 
 void Window::SetWidth(int width) {
@@ -433,9 +412,10 @@ void Window::SetMenuBar(const Ref<platform::MenuBar>& bar) {
 
 void Window::Show() {
   RequireUIThread();
-  // Every window, whatever its Placement, opens centred on the screen that holds the pointer
-  // (where the user is looking), wholly inside what that screen leaves to windows.
-  if (!std::exchange(placed_, true)) Place(true);
+  // Whatever its Placement, the main window opens centred on the screen that holds the
+  // pointer (where the user is looking), and another window beside it, so that it hides
+  // nothing of it; both wholly inside what the screen leaves to windows.
+  onScreen_->Place(ShownMainWindow(*this), resizeable_);
   if (fullScreen_)
     window_->showFullScreen();
   else

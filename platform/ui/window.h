@@ -17,6 +17,7 @@ namespace platform {
 
 class MenuBar;
 class Window;
+class WindowPlacement;
 
 // Window's virtual operations in table order, one row each: its place, its member name, its
 // signature, and the routine of window.cpp that its place runs. The places and the
@@ -99,7 +100,8 @@ class Window : public Object {
   String RegisteredName() const;
 
   // ---- Properties that property lists set
-  // Stored only: every window opens centred on the screen that holds the pointer.
+  // Stored only: the main window opens centred on the screen that holds the pointer, every
+  // other window beside the main window.
   int Placement() const noexcept { return placement_; }
   void SetPlacement(int placement) { placement_ = placement; }
   int Width() const noexcept { return width_; }
@@ -188,9 +190,6 @@ class Window : public Object {
   void IndexControl(std::size_t place);
   void RunEventImplementation(std::string_view event);
   void ApplySize();
-  // Moves the window inside its screen's area for windows, centred on the screen that holds
-  // the pointer when asked.
-  void Place(bool centre);
   void ApplyFlags();
   void SetTabOrder();
   void Open();
@@ -198,9 +197,9 @@ class Window : public Object {
   String registeredName_;
   QMainWindow* window_;
   QWidget* content_;
+  WindowPlacement* onScreen_;  // where it stands; a child of window_
   Ref<Object> menuBar_;
   bool opened_ = false;
-  bool placed_ = false;  // shown once: the user may have moved it since
   bool endsApplication_ = false;
   int placement_ = 0, width_ = 0, height_ = 0;
   int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 32000, maxHeight_ = 32000;

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <functional>
 
@@ -669,6 +670,35 @@ TEST_F(MainLayout, LinesRectangleAndLabelsPaintWhereTheyShould) {
   EXPECT_EQ(image.pixel(180, 328), black) << "NomDossier2";
   const QColor windowColour = host->Get<Label>("NomDossier")->Widget()->palette().color(QPalette::Window);
   EXPECT_EQ(image.pixel(425, 344), windowColour.rgb()) << "NomDossier";
+}
+
+// On a screen scaled by any factor, each line of the panel shows as a rule about as thick as
+// the factor says, where its row says: the black one on the window, the white one across the
+// black rectangle.
+TEST_F(MainLayout, LinesStayVisibleAtEveryScale) {
+  QWidget* content = host->Content();
+  for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
+    SCOPED_TRACE(scale);
+    QImage image((QSizeF(content->size()) * scale).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::red);
+    content->render(&image);
+    const struct {
+      const char* name;
+      int x;
+      QRgb colour;
+    } lines[] = {{"Line1", 400, qRgb(0, 0, 0)}, {"Line9", 100, qRgb(255, 255, 255)}};
+    for (const auto& line : lines) {
+      int rows = 0, first = -1;
+      for (int y = int(340 * scale); y < int(362 * scale); ++y)
+        if (image.pixel(int(line.x * scale), y) == line.colour) rows += 1, first = first < 0 ? y : first;
+      EXPECT_GE(rows, int(scale)) << line.name << " vanished or thinned";
+      EXPECT_LE(rows, int(std::ceil(scale)) + 1) << line.name;
+      if (rows > 0) {
+        EXPECT_LE(std::abs(first - 351 * scale), 1.0) << line.name << " out of its place";
+      }
+    }
+  }
 }
 
 // ---- Events -------------------------------------------------------------------------------

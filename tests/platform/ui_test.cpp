@@ -4,30 +4,38 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
 #include "platform/ui.h"
 #include "platform/text/qt_text.h"
+#include "platform/ui/placement.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/ticks.h"
@@ -311,6 +319,36 @@ TEST_F(StopKey, EscAtTheFocusedControlIsTakenToo) {
   EXPECT_TRUE(TakeEscapePress());
 }
 
+// During a run, an Esc that closes a menu does only that; the next Esc stops the run, also
+// while the keyboard walks the menu bar, which shows nothing open (and which it leaves then).
+TEST_F(StopKey, EscThatClosesAMenuIsNoStop) {
+  QMenuBar* bar = window->QtWindow()->menuBar();
+  QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
+  file->addAction(QStringLiteral("Quitter"));
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_NE(before, nullptr);
+
+  file->popup(window->QtWindow()->mapToGlobal(QPoint(10, 10)));
+  ticks.LetTheEventLoopRun();
+  ASSERT_EQ(QApplication::activePopupWidget(), file);
+  // While a popup is open, the window system's keys go to it.
+  QCoreApplication::postEvent(file, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  ticks.LetTheEventLoopRun();
+  EXPECT_FALSE(file->isVisible()) << "the menu stayed open";
+  EXPECT_FALSE(TakeEscapePress()) << "closing the menu stopped the run";
+
+  // Alt alone, pressed and released, walks the menu bar from the keyboard.
+  QCoreApplication::postEvent(before, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+  QCoreApplication::postEvent(before, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+  ticks.LetTheEventLoopRun();
+  ASSERT_EQ(QApplication::focusWidget(), bar) << "Alt does not walk the menu bar";
+  fixtures::PostKey(bar, Qt::Key_Escape);
+  ticks.LetTheEventLoopRun();
+  EXPECT_TRUE(TakeEscapePress());
+  EXPECT_EQ(QApplication::focusWidget(), before);
+  delete bar;
+}
+
 // Keys that the user typed ahead: the window system hands each to whatever has the keyboard
 // when it is processed, a dialog that has just appeared as soon as it is there.
 class TypedAhead : public QObject {
@@ -466,14 +504,128 @@ TEST(Placement, AWindowOpensCentredForTheHeightItOpensAt) {
   }
 }
 
+// A window that grows while shown stays inside the area, moved as little as it needs; once it
+// shrinks again it goes back to where it stood, unless the user has moved it meanwhile.
 TEST_F(UiTest, AShownWindowThatGrowsStaysInsideTheArea) {
   const QRect area = AreaForWindows(window);
-  window->QtWindow()->move(area.left() + 40, area.bottom() - 250);
+  const QPoint stood(area.left() + 40, area.bottom() - 250);
+  window->QtWindow()->move(stood);
   window->SetHeight(area.height() - 100);
   RunEventLoop();
   const QRect frame = window->QtWindow()->frameGeometry();
   EXPECT_TRUE(area.contains(frame)) << "bottom " << frame.bottom() << " past " << area.bottom();
   EXPECT_EQ(frame.left(), area.left() + 40);  // moved no more than it needs
+  window->SetHeight(150);
+  RunEventLoop();
+  EXPECT_EQ(window->QtWindow()->pos(), stood) << "not back where it stood";
+
+  window->SetHeight(area.height() - 100);
+  const QPoint movedByTheUser(area.left() + 10, area.top() + 20);
+  window->QtWindow()->move(movedByTheUser);
+  RunEventLoop();
+  window->SetHeight(150);
+  RunEventLoop();
+  EXPECT_EQ(window->QtWindow()->pos(), movedByTheUser);
+  window->SetHeight(area.height() - 100);
+  window->SetHeight(150);
+  EXPECT_EQ(window->QtWindow()->pos(), movedByTheUser) << "the window forgot where the user put it";
+}
+
+// Where another window opens beside the main one: the first side with room, in the order
+// right, left, below, above; else as little over it as the area allows; always inside.
+TEST(Placement, BesideTheMainWindowWhereTheScreenHasRoom) {
+  struct Case {
+    const char* name;
+    QRect area, main;
+    QSize size;
+    const char* side;  // "" when no side has room
+  };
+  const QSize help(602, 425);
+  const Case cases[] = {
+      {"1920x1080, centred", {0, 0, 1920, 1080}, {661, 390, 598, 300}, help, "right"},
+      {"at the right edge", {0, 0, 1920, 1080}, {1300, 100, 598, 300}, help, "left"},
+      {"narrow, high", {0, 0, 700, 1080}, {50, 40, 598, 300}, help, "below"},
+      {"narrow, at the bottom", {0, 0, 700, 1080}, {50, 700, 598, 300}, help, "above"},
+      {"below a panel", {0, 30, 1920, 1050}, {1300, 30, 598, 300}, help, "left"},
+      {"1280x800, centred", {0, 0, 1280, 800}, {341, 250, 598, 300}, help, ""},
+      {"1024x600 at 150 %", {0, 0, 683, 400}, {43, 50, 598, 297}, {602, 400}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect frame = Beside(c.size, c.main, c.area);
+    EXPECT_EQ(frame.size(), c.size);
+    EXPECT_TRUE(c.area.contains(frame));
+    const std::string side = frame.left() > c.main.right()    ? "right"
+                             : frame.right() < c.main.left()  ? "left"
+                             : frame.top() > c.main.bottom()  ? "below"
+                             : frame.bottom() < c.main.top()  ? "above"
+                                                              : "";
+    EXPECT_EQ(side, c.side);
+    if (side == "right" || side == "left") {
+      EXPECT_EQ(frame.top(), c.main.top());
+    }
+    if (side == "below" || side == "above") {
+      EXPECT_EQ(frame.left(), c.main.left());
+    }
+    // No place inside the area overlaps the main window less.
+    const QRect common = frame.intersected(c.main);
+    const long overlap = common.isEmpty() ? 0 : long(common.width()) * common.height();
+    for (int x = c.area.left(); x + c.size.width() <= c.area.right() + 1; ++x)
+      for (int y = c.area.top(); y + c.size.height() <= c.area.bottom() + 1; y += 7) {
+        const QRect other = QRect(QPoint(x, y), c.size).intersected(c.main);
+        ASSERT_GE(other.isEmpty() ? 0 : long(other.width()) * other.height(), overlap) << x << "," << y;
+      }
+  }
+}
+
+// A window made for the main window's use: 600 by 400 by design, with a text area that keeps
+// a margin of 20 on every side.
+class HelpWindow : public Window {
+ public:
+  HelpWindow(int width, int height) : Window("Help"), width_(width), height_(height) {}
+  Ref<TextArea> text;
+
+ protected:
+  void OnLayout() override { SetWidth(width_), SetHeight(height_); }
+  void OnCreateControls() override {
+    text = New<TextArea>();
+    text->SetLeft(20), text->SetTop(20), text->SetWidth(width_ - 40), text->SetHeight(height_ - 40);
+    text->SetLockRight(true), text->SetLockBottom(true);
+    _AddControl("TextArea1", text);
+  }
+
+ private:
+  int width_, height_;
+};
+
+// Beside the main window when the screen has room for it; smaller than designed, wholly
+// inside the screen, when the screen cannot hold it, its text area within its margins.
+TEST_F(UiTest, AnotherWindowOpensBesideTheMainWindowAndInsideTheScreen) {
+  const QRect area = AreaForWindows(window);
+  window->SetEndsApplication(true);
+  window->QtWindow()->move(area.topLeft() + QPoint(20, 30));
+  RunEventLoop();
+  const QRect main = window->QtWindow()->frameGeometry();
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{300, 200}, Case{area.width() + 50, area.height() + 80}}) {
+    SCOPED_TRACE(c.width);
+    const Ref<HelpWindow> help = New<HelpWindow>(c.width, c.height);
+    help->Constructor();
+    RunEventLoop();
+    const QRect frame = help->QtWindow()->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << "outside the area";
+    if (c.width < area.width() - main.width()) {
+      EXPECT_EQ(frame.top(), main.top());
+      EXPECT_GT(frame.left(), main.right()) << "over the main window";
+    } else {
+      EXPECT_EQ(frame.size(), area.size());
+      EXPECT_EQ(help->text->Widget()->geometry(), QRect(QPoint(20, 20), help->Content()->size() - QSize(40, 40)));
+    }
+    help->Close();
+  }
+  window->SetEndsApplication(false);
 }
 
 // ---- Dialogs and message boxes ------------------------------------------------------------
@@ -569,6 +721,97 @@ TEST(DialogFolders, TheRealDialogsOpenThereAndStoreNothing) {
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(contents(), before);
+}
+
+// The texts of a file dialog's detailed view, row by row (the name first), and for each of its
+// other columns whether every text and the heading fit in it.
+struct DetailedView {
+  std::map<QString, QStringList> rows;
+  std::vector<QString> cutShort;
+
+  explicit DetailedView(const QTreeView& view) {
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
+      QStringList texts;
+      for (int column = 0; column < model->columnCount(view.rootIndex()); ++column)
+        texts << model->index(row, column, view.rootIndex()).data().toString();
+      rows[texts.front()] = texts;
+    }
+    const QHeaderView& header = *view.header();
+    for (int column = 1; column < model->columnCount(view.rootIndex()); ++column) {
+      const QString heading = model->headerData(column, Qt::Horizontal).toString();
+      if (header.fontMetrics().horizontalAdvance(heading) > header.sectionSize(column)) cutShort.push_back(heading);
+      for (const auto& [name, texts] : rows)
+        if (view.fontMetrics().horizontalAdvance(texts[column]) > header.sectionSize(column))
+          cutShort.push_back(texts[column]);
+    }
+  }
+};
+
+// Reads the real file dialog's detailed view once it shows `rows` rows with every text that
+// it will show, and its columns have taken their widths, or after 10 s; then cancels it.
+class DetailedViewReader : public QObject {
+ public:
+  explicit DetailedViewReader(std::size_t rows) : rows_(rows) {
+    timer_.callOnTimeout(this, &DetailedViewReader::Look), timer_.start(5);
+    waited_.start();
+  }
+  std::optional<DetailedView> read;
+
+ private:
+  void Look() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    const auto* view = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+    if (!view || !view->isVisible()) return;
+    DetailedView seen(*view);
+    // Another thread reads the folder: the rows come, then their kinds and dates.
+    bool complete = seen.rows.size() == rows_ && seen.cutShort.empty();
+    for (const auto& [name, texts] : seen.rows) complete &= !texts[2].isEmpty() && !texts[3].isEmpty();
+    if (!complete && waited_.elapsed() < 10000) return;
+    read = std::move(seen);
+    dialog->reject();
+  }
+  std::size_t rows_;
+  QElapsedTimer waited_;
+  QTimer timer_;
+};
+
+// Whatever the desktop's language, each column of the file dialogs speaks French (a folder's
+// kind, sizes, dates, the kinds of files) and is wide enough for its heading and its texts.
+TEST(FileDialogs, ShowEveryColumnInFrenchAndWhole) {
+  const fixtures::TempDir temp;
+  fixtures::fs::create_directories(temp / "archives");
+  const QString notes = ToQString((temp / "notes.txt").string());
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'a'));
+    file.flush();
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2023, 12, 12), QTime(10, 30)), QFileDevice::FileModificationTime));
+  }
+  QLocale::setDefault(QLocale::c());
+  const QString english = QMimeDatabase().mimeTypeForFile(notes).comment();
+  RuntimeInit();
+  {
+    DialogStarts chosen;  // the save dialog opens beside the folder chosen last
+    chosen.folders = {(temp / "archives").string()};
+    SelectFolder();
+  }
+
+  DetailedViewReader reader(2);
+  GetSaveFolderItem("", "ExtractDatabase");  // no file type: every file is listed
+  ASSERT_TRUE(reader.read);
+  std::map<QString, QStringList>& rows = reader.read->rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows["archives"][1], "");
+  EXPECT_EQ(rows["archives"][2], "Dossier");
+  EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$").match(rows["archives"][3]).hasMatch())
+      << rows["archives"][3].toStdString();
+  EXPECT_EQ(rows["notes.txt"][1].toStdString(), "2,00 Kio");
+  EXPECT_NE(rows["notes.txt"][2], english);
+  EXPECT_EQ(rows["notes.txt"][3].toStdString(), "12/12/2023 10:30");
+  for (const QString& text : reader.read->cutShort) ADD_FAILURE() << "cut short: " << text.toStdString();
+  RuntimeForgetChosenFolder();
 }
 
 // Watches for the message box and notes, once it has taken its place, where it stands and
