@@ -32,11 +32,12 @@ SeamScope SetLockRetryHookForTesting(std::function<void(int)> hook) {
   return SeamScope(lockRetryHook, std::move(hook));
 }
 
-bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry) {
+bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry,
+                      std::chrono::steady_clock::duration step) {
   if (retry == 0) firstTry = MonotonicNow();
   if (lockRetryHook) lockRetryHook(retry + 1);
   if (MonotonicNow() - firstTry >= lockWait) return false;
-  MonotonicSleep(std::chrono::milliseconds(retry < 10 ? 1 : 10));
+  MonotonicSleep(step);
   return true;
 }
 

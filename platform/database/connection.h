@@ -49,8 +49,9 @@ class Connection : public Object {
 };
 
 // One wait while another program holds the database or is opening it (retry 0 for the first):
-// the lock-retry hook is told, and the wait goes on in small steps until the lock wait has
-// passed since the first try. False once it has.
-bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry);
+// the lock-retry hook is told, and the wait goes on for `step` until the lock wait has passed
+// since the first try. False once it has.
+bool WaitAgainForLock(int retry, std::chrono::steady_clock::time_point& firstTry,
+                      std::chrono::steady_clock::duration step);
 
 }  // namespace platform

@@ -47,6 +47,11 @@ namespace {
 
 constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 
+// How long the run waits before it tries again to hold a database, and to open one that another
+// program is opening.
+constexpr std::chrono::microseconds kHoldStep{100};
+constexpr std::chrono::milliseconds kOpeningStep{1};
+
 std::function<void()> snapshotHook;
 
 String FolderOf(const String& path) {
@@ -292,6 +297,10 @@ Reading OpenForReading(const String& path) {
   if (probe.kind == Probe::Kind::NotADatabase) return {};
   std::chrono::steady_clock::time_point firstTry;
   for (int retry = 0;; ++retry) {
+    // A writer that commits again and again leaves a reader only the moments between two of its
+    // transactions: the hold is tried again often, as it costs little. Another program that is
+    // opening the database is given longer, as each try copies or opens it.
+    std::chrono::steady_clock::duration step = kHoldStep;
     if (TryToHold(hold.Get())) {
       Opened opened = OpenHeldOnce(path, probe.walHeader, hold.Get());
       if (opened.outcome == Opened::Outcome::Failed) return Reading::Unreadable(opened.reason);
@@ -302,8 +311,9 @@ Reading OpenForReading(const String& path) {
         return Reading::Open(opened.connection);
       }
       Lock(hold.Get(), SharedBytes(F_UNLCK));
+      step = retry < 10 ? kOpeningStep : 10 * kOpeningStep;
     }
-    if (!WaitAgainForLock(retry, firstTry)) return Reading::Unreadable(french::kLocked);
+    if (!WaitAgainForLock(retry, firstTry, step)) return Reading::Unreadable(french::kLocked);
   }
 }
 
