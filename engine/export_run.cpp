@@ -16,18 +16,18 @@ RunState& CurrentRun() {
 }
 
 String CannotCreateMessage(const String& path, const String& reason) {
-  return "Impossible de créer le fichier texte \"" + path + "\" : " + reason;
+  return "Impossible de créer le fichier texte \"" + NameAsUtf8(path) + "\" : " + reason;
 }
 
 String CannotWriteMessage(const String& path, const String& reason) {
-  return "Impossible d'écrire dans le fichier texte \"" + path + "\" : " + reason +
+  return "Impossible d'écrire dans le fichier texte \"" + NameAsUtf8(path) + "\" : " + reason +
          ". Le traitement est arrêté ; le fichier garde ce qui a pu y être écrit.";
 }
 
 String RunFailedMessage(const String& reason) { return "Le traitement s'est arrêté sur une erreur : " + reason; }
 
 String ResultIsDatabaseMessage(const String& path) {
-  return "Désolé, le fichier texte ne peut pas remplacer \"" + path +
+  return "Désolé, le fichier texte ne peut pas remplacer \"" + NameAsUtf8(path) +
          "\" : c'est une base SQLite ou l'un de ses fichiers, ou bien il ne peut pas être lu pour le vérifier. "
          "Choisissez un autre fichier.";
 }
@@ -45,7 +45,7 @@ String LeftoverCopiesMessage(const std::vector<LeftoverCopy>& copies) {
   constexpr std::size_t kNamed = 5;  // a message box, not a list
   String where;
   for (std::size_t i = 0; i < copies.size() && i < kNamed; ++i)
-    where += (i == 0 ? "« " : ", « ") + copies[i].folder + " » (" + copies[i].reason + ")";
+    where += (i == 0 ? "« " : ", « ") + NameAsUtf8(copies[i].folder) + " » (" + copies[i].reason + ")";
   if (copies.size() > kNamed) where += " et " + Str(copies.size() - kNamed) + " autres";
   if (copies.size() == 1)
     return "\nUne copie temporaire d'une base n'a pas pu être supprimée : " + where + ". Supprimez-la vous-même.";
@@ -86,7 +86,7 @@ std::optional<Choices> ChooseFolderAndFile(Window1& window) {
     MsgBox(kFolderCancelled);
     return std::nullopt;
   }
-  window.NomDossier()->SetText(chosen.root->Name());
+  window.NomDossier()->SetText(NameAsUtf8(chosen.root->Name()));
   chosen.resultFile = GetSaveFolderItem("TEXT", "ExtractDatabase");
   if (!chosen.resultFile) {
     MsgBox(kFileCancelled);

@@ -28,7 +28,8 @@ struct RunState {
 };
 RunState& CurrentRun();
 
-// The run's answers to a result file that cannot be created or written.
+// The run's answers to a result file that cannot be created or written. Paths and names are
+// shown as the result file writes them (NameAsUtf8).
 String CannotCreateMessage(const String& path, const String& reason);
 String CannotWriteMessage(const String& path, const String& reason);
 String RunFailedMessage(const String& reason);

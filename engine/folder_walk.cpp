@@ -270,7 +270,7 @@ Walked WriteRowsPastDamage(FolderScan& scan, const Ref<RecordSet>& tables, Table
 Walked DumpTable(FolderScan& scan, const Ref<RecordSet>& tables) {
   Window1& window = scan.window;
   if (window.AfficheInfo()->Value()) {
-    window.NomTable()->SetText(tables->IdxField(1)->StringValue());
+    window.NomTable()->SetText(NameAsUtf8(tables->IdxField(1)->StringView()));
     window.NomTable()->Refresh(true);
   }
   TableSelect select = SelectRows(scan.db, tables->IdxField(1)->StringValue());
@@ -330,7 +330,7 @@ void CopyWhenAsked(FolderScan& scan) {
 Walked DumpDatabase(FolderScan& scan) {
   Window1& window = scan.window;
   if (window.AfficheInfo()->Value()) {
-    window.NomBase()->SetText(scan.Entry()->Name());
+    window.NomBase()->SetText(NameAsUtf8(scan.Entry()->Name()));
     window.NomBase()->Refresh(true);
   }
   Ref<RecordSet> tables = scan.db->TableSchema();

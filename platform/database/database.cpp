@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "platform/database/connection.h"
 #include "platform/database/database.h"
@@ -48,6 +47,7 @@ Database::~Database() { Close(); }
 void Database::Close() {
   // A record set still open keeps the connection until it is closed in turn.
   connection_ = nullptr;
+  uncomputed_.reset();
 }
 
 Ref<RecordSet> Database::Select(const String& sql, const std::vector<String>& parameters) {
@@ -100,15 +100,14 @@ Ref<RecordSet> Database::ViewSchema() { return SchemaList("view"); }
 
 Ref<RecordSet> Database::FieldSchema(const String& tableName) {
   // A generated column that is computed as it is read (hidden 2) is tried alone: one that
-  // SQLite cannot compute gets the reason in column 2, so that the others can be read.
+  // SQLite cannot compute gets the reason in column 2, so that the others can be read. A table's
+  // columns are listed for its select and again for its column-name line: they are tried once.
+  if (connection_ && (!uncomputed_ || uncomputed_->first != tableName))
+    uncomputed_.emplace(tableName, UncomputedColumns(*connection_, tableName));
   std::vector<String> parameters = {tableName};
   String reasons;
-  if (Ref<RecordSet> computed = Select("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 2", {tableName})) {
-    std::optional<String> definition;
-    for (; !computed->IsEOF(); computed->MoveNext()) {
-      const String column = computed->IdxField(1)->StringValue();
-      const String reason = WhyNotComputed(*connection_, tableName, column, definition);
-      if (reason.empty()) continue;
+  if (uncomputed_) {
+    for (const auto& [column, reason] : uncomputed_->second) {
       reasons += " WHEN ?" + std::to_string(parameters.size() + 1) + " THEN ?" + std::to_string(parameters.size() + 2);
       parameters.push_back(column);
       parameters.push_back(reason);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -116,9 +117,9 @@ class Database : public Object {
   // nil, as TableSchema.
   Ref<RecordSet> ViewSchema();
   // One row per column of the table (or view), in column order, its name in column 1 and in
-  // column 2 why its values cannot be read (a generated column that SQLite cannot compute),
-  // empty when they can. Nil when the table has no column list, with the reason in
-  // ErrorMessage (SQLite did not take in its definition, or cannot read it).
+  // column 2 why its values cannot be read (a generated column that SQLite cannot compute, at
+  // all or in some row), empty when they can. Nil when the table has no column list, with the
+  // reason in ErrorMessage (SQLite did not take in its definition, or cannot read it).
   Ref<RecordSet> FieldSchema(const String& tableName);
   // The rows of the query; nil when the query fails, with the reason in ErrorMessage. A query
   // whose first row cannot be read gives rows that end at once, with their Error set.
@@ -140,6 +141,9 @@ class Database : public Object {
   Ref<RecordSet> Select(const String& sql, const std::vector<String>& parameters = {});
   Ref<RecordSet> SchemaList(const char* type);
   String errorMessage_;
+  // The table whose columns were last listed, and those of its computed columns that cannot be
+  // read, each with why.
+  std::optional<std::pair<String, std::vector<std::pair<String, String>>>> uncomputed_;
 };
 
 class SQLiteDatabase : public Database {

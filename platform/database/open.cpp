@@ -34,6 +34,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/database/computed.h"
 #include "platform/database/database.h"
 #include "platform/database/private_copy.h"
 #include "platform/database/reasons.h"
@@ -139,6 +140,7 @@ void Configure(sqlite3* handle) {
   sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  BoundComputedValues(handle);
 }
 
 // Begins the read and reads the schema. A schema with parts that this SQLite cannot take in (a

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "platform/database/schema.h"
@@ -47,6 +48,14 @@ String ReasonOfMessage(sqlite3* handle, const String& message) {
   return french::kSQLiteCannotRead + message + ")";
 }
 
+// No value that the file holds is past the connection's bound (computed.cpp): only a computed
+// one is.
+String TooBigReason(sqlite3* handle) {
+  if (!handle) return french::kSQLiteCannotRead + String(sqlite3_errstr(SQLITE_TOOBIG)) + ")";
+  return french::kComputedTooBig + std::to_string(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1)) +
+         french::kComputedTooBigEnd;
+}
+
 }  // namespace
 
 String NotUnderstoodReason(sqlite3* handle, const String& name) {
@@ -78,6 +87,8 @@ String ReasonOf(sqlite3* handle, int code) {
       return french::kDamaged;
     case SQLITE_NOMEM:
       return ReasonOfError(ENOMEM);
+    case SQLITE_TOOBIG:
+      return TooBigReason(handle);
     case SQLITE_FULL:
       return ReasonOfError(system ? system : ENOSPC);
     case SQLITE_PERM:

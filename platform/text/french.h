@@ -44,5 +44,8 @@ inline constexpr char kUnknownFunction[] = "fonction inconnue de ce programme : 
 inline constexpr char kUnknownModule[] = "module de table virtuelle inconnu de ce programme : ";
 inline constexpr char kRefusedFunction[] = "fonction refusée dans un schéma, par sécurité : ";
 inline constexpr char kNotUnderstood[] = "cette version de SQLite ne comprend pas la définition de ";
+// Then the bound, in bytes, and kComputedTooBigEnd.
+inline constexpr char kComputedTooBig[] = "valeur calculée plus grande que le fichier lui-même (limite : ";
+inline constexpr char kComputedTooBigEnd[] = " octets)";
 
 }  // namespace platform::french

@@ -75,6 +75,32 @@ TEST_F(NamesAndTrees, NamesInAnOlderEncodingAreWrittenAsUtf8AndTheFilesKeepTheir
   EXPECT_EQ(fixtures::DatabaseContent(copies / database), fixtures::DatabaseContent(root / folder / database));
 }
 
+// The progress panel names the folder, the database and the table as the file does.
+TEST_F(NamesAndTrees, TheProgressPanelShowsNamesAsTheFileWritesThem) {
+  root = temp / "archiv\xE9";  // archivé
+  fs::create_directories(root);
+  fixtures::MakeDatabase(root / "donn\xE9" "es.sqlite",
+                         "CREATE TABLE \"r\xE9sum\xE9\"(v TEXT); INSERT INTO \"r\xE9sum\xE9\" VALUES ('un');");
+  Options(false, true, true, false, false);
+  EXPECT_EQ(RunKeepingInputs(), ExpectedFile(1)
+                                    .Entry(temp / "archivé" / "données.sqlite")
+                                    .Lines({Cells({"données.sqlite", "résumé", "1", "un"}), ""})
+                                    .End());
+  EXPECT_EQ(window->NomDossier()->Text(), "archivé");
+  EXPECT_EQ(window->NomBase()->Text(), "données.sqlite");
+  EXPECT_EQ(window->NomTable()->Text(), "résumé");
+}
+
+// So does a message: a database refused as the result file, in a folder of such a name.
+TEST_F(NamesAndTrees, AMessageShowsNamesAsTheFileWritesThem) {
+  const path folder = temp / "out" / "archiv\xE9";
+  fs::create_directories(folder);
+  MakeTable(folder / "donn\xE9" "es.sqlite", "t", 1);
+  Run(root, folder / "donn\xE9" "es.sqlite");
+  EXPECT_EQ(user.messages,
+            Lines{export_run::ResultIsDatabaseMessage((temp / "out" / "archivé" / "données.sqlite").string())});
+}
+
 // ---- Entries that cannot be looked at ----------------------------------------------------------
 
 // A folder that may be listed but not entered: its entries are there, and say why they cannot

@@ -1,13 +1,16 @@
-// Databases as newer programs write them, and databases cut short: every row that SQLite can
-// read is written, every cell a true value, and what it cannot read is said where it stands,
-// with the true reason. The inputs are left as they were, byte for byte.
+// Databases as newer programs write them, databases cut short, and values that the file does
+// not hold but that SQLite computes as it reads them: every row that SQLite can read is
+// written, every cell a true value, and what it cannot read is said where it stands, with the
+// true reason. The inputs are left as they were, byte for byte.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/support/run_fixture.h"
 
 using fixtures::fs::path;
+namespace fs = fixtures::fs;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -45,6 +48,11 @@ std::string AsANewerSQLiteWroteIt(const std::string& name, const std::string& de
 
 std::string UnreadableLine(const std::string& what, const std::string& reason) {
   return Cells({"s.sqlite", "lecture impossible (" + what + ") : " + reason});
+}
+
+// Why a computed value past the bound (in bytes) cannot be read.
+std::string TooBig(std::uintmax_t bound) {
+  return "valeur calculée plus grande que le fichier lui-même (limite : " + std::to_string(bound) + " octets)";
 }
 
 // ---- Schemas that this SQLite does not fully understand --------------------------------------
@@ -137,8 +145,56 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "number of arguments to function iif())"),
                     Cells({"s.sqlite", "t (2)", "Rowid", "a", "b"}), Cells({"s.sqlite", "t", "1", "{\"x\":1}", "10"}),
                     Cells({"s.sqlite", "t", "2", "{\"x\":2}", "20"}), ""},
+                   1},
+        // Values that a file of a few pages does not hold, computed as they are read: each
+        // such column is left out and said, before its value is built; a small one is written
+        // even where it is larger than the file. A view is not read, and computes nothing.
+        SchemaCase{"ComputedValuesLargerThanTheFile",
+                   "CREATE TABLE t(a TEXT, z AS (zeroblob(4000000)), p AS (printf('%.*c', 6000000, 'x')),"
+                   " n AS (printf('%.*c', 20000, '-')), b INTEGER);"
+                   "INSERT INTO t(a, b) VALUES ('un', 1), ('deux', 2);"
+                   "CREATE VIEW v AS SELECT zeroblob(400000000), printf('%.*c', 600000000, 'x') FROM t;",
+                   {UnreadableLine("colonne t.z", TooBig(65536)), UnreadableLine("colonne t.p", TooBig(65536)),
+                    Cells({"s.sqlite", "t (2)", "Rowid", "a", "n", "b"}),
+                    Cells({"s.sqlite", "t", "1", "un", std::string(20000, '-'), "1"}),
+                    Cells({"s.sqlite", "t", "2", "deux", std::string(20000, '-'), "2"}), ""},
+                   1},
+        // A column computed as it is read that fails in one row (a definition that the rows
+        // written before it do not fit): the column is left out and said; every row is written.
+        SchemaCase{"ComputedColumnThatFailsInOneRow",
+                   "CREATE TABLE t(a TEXT, b INTEGER);"
+                   "INSERT INTO t VALUES ('{\"x\":1}', 10), ('pas du JSON', 20), ('{\"x\":3}', 30);" +
+                       AsANewerSQLiteWroteIt("t", "CREATE TABLE t(a TEXT, b INTEGER, x AS (json_extract(a, '$.x')))"),
+                   {UnreadableLine("colonne t.x", "SQLite ne peut pas la lire (malformed JSON)"),
+                    Cells({"s.sqlite", "t (3)", "Rowid", "a", "b"}), Cells({"s.sqlite", "t", "1", "{\"x\":1}", "10"}),
+                    Cells({"s.sqlite", "t", "2", "pas du JSON", "20"}), Cells({"s.sqlite", "t", "3", "{\"x\":3}", "30"}),
+                    ""},
                    1}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Values that the file holds -------------------------------------------------------------
+
+// A stored value is never past the bound, however large, wherever it lies: in the file, or in
+// a -wal that a writer left behind. A value computed from it may be as large, but not larger
+// than the file with its -wal.
+TEST_F(Schema, StoredValuesAreReadWhereverTheyLie) {
+  const std::string sql =
+      "CREATE TABLE t(a TEXT, u AS (upper(a)), d AS (a || a)); INSERT INTO t(a) VALUES (printf('%.*c', 300000, 'v'));";
+  fixtures::MakeDatabase(root / "fichier.sqlite", sql);
+  fixtures::MakeLeftOverWal(root / "laissee.sqlite", sql);
+  Options(false, false, false, false, false);
+  const Lines lines = RunKeepingInputs();
+  for (const std::string name : {"fichier.sqlite", "laissee.sqlite"}) {
+    const path wal = root / (name + "-wal");
+    const std::uintmax_t size = fs::file_size(root / name) + (fs::exists(wal) ? fs::file_size(wal) : 0);
+    const Lines table = {Cells({name, "lecture impossible (colonne t.d) : " + TooBig(size)}),
+                         Cells({name, "t (1)", "Rowid", "a", "u"}),
+                         Cells({name, "t", "1", std::string(300000, 'v'), std::string(300000, 'V')})};
+    EXPECT_NE(std::search(lines.begin(), lines.end(), table.begin(), table.end()), lines.end()) << name;
+  }
+  EXPECT_EQ(user.messages, Lines{export_run::FinishedMessage(2)});
+}
+
 
 // ---- A database cut short -------------------------------------------------------------------
 
