@@ -133,7 +133,8 @@ bool HeldByAnother(int fd) {
 // The files come from anywhere: no extension is loaded and no tokenizer taken from them,
 // whatever they ask for. Their schemas may call SQLite's own functions (JSON functions in an
 // index or a generated column, as programs commonly write them), which only compute: the few
-// that could do more are refused in any schema, and this program adds none.
+// that could do more are refused in any schema. This program adds none but its own printf() and
+// format(), which compute SQLite's own text within a bound (computed.cpp).
 void Configure(sqlite3* handle) {
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
