@@ -128,6 +128,7 @@ Ref<RecordSet> Database::SQLSelect(const String& sql) { return Select(sql); }
 bool SQLiteDatabase::Connect() {
   Close();
   SetError(String());
+  stopped_ = false;
   if (!databaseFile_) return false;
   // SQLite keeps a database's -wal and -shm beside the real file, not beside a link to it.
   int error = 0;
@@ -137,6 +138,7 @@ bool SQLiteDatabase::Connect() {
     return false;
   }
   Reading reading = OpenForReading(path);
+  stopped_ = reading.outcome == Reading::Outcome::Stopped;
   if (reading.outcome == Reading::Outcome::Unreadable) SetError(reading.reason);
   if (reading.outcome != Reading::Outcome::Open) return false;
   connection_ = std::move(reading.connection);

@@ -17,7 +17,8 @@
 //       nobody else holds it
 //
 // Another program that holds the file for itself, or keeps opening it, is waited for the lock
-// wait (SetLockWait), then reported as "verrouillé par un autre programme".
+// wait (SetLockWait), then reported as "verrouillé par un autre programme". A stop request that
+// ends a private copy ends the opening: nothing is read, and the caller stops (Stopped).
 #include "platform/database/open.h"
 
 #include <fcntl.h>
@@ -161,6 +162,7 @@ Opened OpenCopy(const PrivateCopy& copy, const char* options, int flags) {
 // read that comes after a change fails and says so.
 Opened ReadSnapshot(const String& path, int hold) {
   const PrivateCopy copy = CopyPrivately(path, hold, false);
+  if (copy.stopped) return Opened::Stopped();
   if (snapshotHook) snapshotHook();
   if (FileExists(path + "-wal")) {
     if (copy.failure.empty()) RemovePrivateFolder(copy.folder);
@@ -186,6 +188,7 @@ Opened ReadSnapshot(const String& path, int hold) {
 Opened ReadPrivateCopy(const String& path, int hold) {
   const bool shm = FileExists(path + "-shm");
   const PrivateCopy copy = CopyPrivately(path, hold, true);
+  if (copy.stopped) return Opened::Stopped();
   if (!copy.failure.empty()) return Opened::Failure(SQLITE_CANTOPEN, copy.failure);
   if (copy.wal && (HeldByAnother(hold) || (!shm && FileExists(path + "-shm")))) {
     RemovePrivateFolder(copy.folder);
@@ -285,6 +288,7 @@ Reading OpenForReading(const String& path) {
   if (probe.kind == Probe::Kind::NotADatabase) return {};
   if (!HoldForReading(hold.Get())) return Reading::Unreadable(french::kLocked);
   Opened opened = OpenHeld(path, probe.walHeader, hold.Get());
+  if (opened.outcome == Opened::Outcome::Stopped) return Reading::Stopped();
   if (opened.outcome != Opened::Outcome::Open) return Reading::Unreadable(opened.reason);
   // A private copy needs the database no more: a program that has it open may then remove its
   // -wal and -shm as it closes.

@@ -5,6 +5,7 @@ namespace platform {
 namespace {
 
 void (*installedYield)() = nullptr;
+bool (*installedTakeStopRequest)() = nullptr;
 
 }  // namespace
 
@@ -25,10 +26,18 @@ void RuntimeAddEventHandler(const Ref<EventSource>& source, std::size_t eventNum
   source->handlers_.push_back({eventNumber, dispatch, delegate});
 }
 
-void RuntimeSetYield(void (*yield)()) { installedYield = yield; }
+void RuntimeSetYield(void (*yield)(), bool (*takeStopRequest)()) {
+  installedYield = yield;
+  installedTakeStopRequest = takeStopRequest;
+}
 
 void RuntimeYield() {
   if (installedYield) installedYield();
+}
+
+bool RuntimeYieldOrStop() {
+  RuntimeYield();
+  return installedTakeStopRequest && installedTakeStopRequest();
 }
 
 }  // namespace platform
