@@ -13,6 +13,7 @@
 #include "platform/database/connection.h"
 #include "platform/database/database.h"
 #include "platform/database/open.h"
+#include "platform/database/private_folder.h"
 #include "platform/database/reasons.h"
 #include "platform/database/schema.h"
 #include "platform/database/vfs.h"
@@ -31,10 +32,15 @@ constexpr int kBackupStepPages = 1024;
 }  // namespace
 
 bool StartDatabases() {
+  static const bool once = [] {
+    RemovePrivateFoldersOfEndedRuns();
+    InstallEmergencyRemoval();
+    return true;
+  }();
   // SQLite counts the memory it takes under a lock, at every allocation, for statistics that
   // nothing here reads; a setting taken only before SQLite starts.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  return sqlite3_initialize() == SQLITE_OK && vfs::Register();
+  return once && sqlite3_initialize() == SQLITE_OK && vfs::Register();
 }
 
 void RuntimeLoadPlugin(const char* /*loadName*/) { StartDatabases(); }

@@ -184,8 +184,15 @@ struct LeftoverCopy {
 // left behind). Each is given once.
 std::vector<LeftoverCopy> TakeLeftoverCopies();
 
-// Starts SQLite with this program's settings and our file layer under it: once, at start-up,
-// before any database is opened. False when SQLite could not start.
+// Removes from the temporary folder the private copies of runs that ended without removing
+// them (killed, or the machine stopped): those whose process is gone, and nothing else.
+// StartDatabases does it once.
+void RemovePrivateFoldersOfEndedRuns();
+
+// Starts SQLite with this program's settings and our file layer under it, once, at start-up,
+// before any database is opened; the first time, removes the private copies of ended runs and
+// has a signal that ends the process at once remove those of this one. False when SQLite
+// could not start.
 bool StartDatabases();
 // Loads the plugin of that name: the one plugin the system uses is the database classes, part
 // of the platform, which start here.

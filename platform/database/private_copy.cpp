@@ -2,17 +2,16 @@
 // state (a WAL database that another program may open at any moment, a -wal without its -shm,
 // a transaction to roll back), it is copied into a folder of our own and read there.
 //
-// A private folder is made by mkdtemp in the temporary folder (mode 0700, a random name), its
-// files are made 0600, and it is removed with the connection that reads it. The copies of one
-// database take at most half of the room left in the temporary folder, which is everybody's
-// and may be on the disk of the result file; what they take is the blocks that their sources
-// really use, holes left out. A copy is a clone of its source where the file system makes
-// one; otherwise its stretches of data are copied and its holes stay holes. It is made in
-// steps of kCopyStep, after each of which the window stays alive and a stop request (Esc, the
-// application ending) ends the copy, whose folder is then removed. The descriptors of the
-// sources are the caller's: the database's is the one that holds it; those of its -wal and
-// -journal are opened here without blocking, so that a named pipe in their place cannot hang
-// the run, and closed before the copy returns.
+// The copies are made in a private folder (private_folder.cpp), 0600, and removed with the
+// connection that reads them. The copies of one database take at most half of the room left
+// in the temporary folder, which is everybody's and may be on the disk of the result file;
+// what they take is the blocks that their sources really use, holes left out. A copy is a
+// clone of its source where the file system makes one; otherwise its stretches of data are
+// copied and its holes stay holes. It is made in steps of kCopyStep, after each of which the
+// window stays alive and a stop request (Esc, the application ending) ends the copy, whose
+// folder is then removed. The descriptors of the sources are the caller's: the database's is
+// the one that holds it; those of its -wal and -journal are opened here without blocking, so
+// that a named pipe in their place cannot hang the run, and closed before the copy returns.
 #include "platform/database/private_copy.h"
 
 #include <fcntl.h>
@@ -24,8 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <tuple>
@@ -49,10 +46,6 @@ constexpr off_t kCopyStep = off_t{1} << 20;
 constexpr int kStopped = ECANCELED;
 
 std::function<void()> copyStepHook;
-
-// The private folders that could not be removed: each holds a copy of a user's database, which
-// must not stay in the temporary folder unsaid.
-std::vector<LeftoverCopy> leftoverCopies;
 
 String NameOf(const String& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -128,18 +121,6 @@ struct Source {
 
 }  // namespace
 
-void RemovePrivateFolder(const String& folder) {
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
-  if (error) leftoverCopies.push_back({folder, ReasonOfError(error.value())});
-}
-
-std::vector<LeftoverCopy> TakeLeftoverCopies() {
-  std::vector<LeftoverCopy> failed = std::exchange(leftoverCopies, {});
-  for (const LeftoverCopy& copy : failed) RemovePrivateFolder(copy.folder);  // one more try
-  return std::exchange(leftoverCopies, {});
-}
-
 SeamScope SetCopyStepHookForTesting(std::function<void()> hook) { return SeamScope(copyStepHook, std::move(hook)); }
 
 PrivateCopy CopyPrivately(const String& path, int hold, bool withJournals) {
@@ -160,11 +141,10 @@ PrivateCopy CopyPrivately(const String& path, int hold, bool withJournals) {
       journals.push_back(std::move(fd));
     }
   }
-  std::error_code error;
-  String folder = (std::filesystem::temp_directory_path(error) / "quorvane-XXXXXX").string();
-  if (error || !::mkdtemp(folder.data())) return failed(ReasonOfError(error ? error.value() : errno));
-  copy.folder = folder;
-  copy.database = folder + "/" + NameOf(path);
+  int error = 0;
+  copy.folder = MakePrivateFolder(error);
+  if (copy.folder.empty()) return failed(ReasonOfError(error));
+  copy.database = copy.folder + "/" + NameOf(path);
 
   std::uint64_t used = 0;  // what the copies may take: the blocks that their sources use
   for (const Source& source : sources) {

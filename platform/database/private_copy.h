@@ -1,6 +1,7 @@
 // Private copies of databases in the temporary folder. See private_copy.cpp.
 #pragma once
 
+#include "platform/database/private_folder.h"
 #include "platform/runtime/object.h"
 
 namespace platform {
@@ -18,9 +19,5 @@ struct PrivateCopy {
 // of its -wal and -journal that are there. On failure, or on a stop request, nothing is left
 // behind.
 PrivateCopy CopyPrivately(const String& path, int hold, bool withJournals);
-
-// Removes a private folder and what it holds; one that cannot be removed is kept for
-// TakeLeftoverCopies.
-void RemovePrivateFolder(const String& folder);
 
 }  // namespace platform

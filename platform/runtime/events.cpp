@@ -1,11 +1,16 @@
 #include "platform/runtime/events.h"
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
 
 void (*installedYield)() = nullptr;
 bool (*installedTakeStopRequest)() = nullptr;
+// Read from a signal handler: lock-free, and set before any handler may run.
+std::atomic<void (*)() noexcept> emergencyCleanup{nullptr};
+static_assert(std::atomic<void (*)() noexcept>::is_always_lock_free);
 
 }  // namespace
 
@@ -38,6 +43,12 @@ void RuntimeYield() {
 bool RuntimeYieldOrStop() {
   RuntimeYield();
   return installedTakeStopRequest && installedTakeStopRequest();
+}
+
+void RuntimeSetEmergencyCleanup(void (*cleanup)() noexcept) { emergencyCleanup = cleanup; }
+
+void RuntimeEmergencyCleanup() noexcept {
+  if (void (*cleanup)() noexcept = emergencyCleanup.load()) cleanup();
 }
 
 }  // namespace platform

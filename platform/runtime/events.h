@@ -86,4 +86,10 @@ void RuntimeYield();
 // without its result and says so, so that its caller ends as on Esc.
 bool RuntimeYieldOrStop();
 
+// What must not outlive the process when a signal ends it at once, with no time for the
+// application to end properly (the private copies of databases): the database area installs
+// it; the signal handler of the user interface runs it. It must be async-signal-safe.
+void RuntimeSetEmergencyCleanup(void (*cleanup)() noexcept);
+void RuntimeEmergencyCleanup() noexcept;
+
 }  // namespace platform

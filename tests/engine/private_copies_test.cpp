@@ -1,20 +1,26 @@
 // The private copies of a run: nothing of them is left in the temporary folder when the run is
-// stopped with Esc in the middle of one; and a copy keeps the holes of a sparse file.
+// ended by a signal, stopped with Esc in the middle of one, or killed (then the next start
+// removes them, and nothing else); and a copy keeps the holes of a sparse file.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
+#include "tests/support/export_process.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/ticks.h"
 
+using fixtures::ExportProcess;
 using fixtures::fs::path;
 using Lines = std::vector<std::string>;
 namespace fs = fixtures::fs;
@@ -43,6 +49,106 @@ class PrivateCopies : public RunFixture {
 
   path tmp = temp / "tmp";
 };
+
+// ---- A run ended by a signal ------------------------------------------------------------------
+
+class EndedBySignal : public PrivateCopies, public ::testing::WithParamInterface<int> {};
+
+// SIGTERM, SIGHUP or SIGINT in the middle of a private copy: the application stops the run as
+// on Esc, the file ends as when the window is closed, the copy is removed, and the process
+// ends by the signal.
+TEST_P(EndedBySignal, InTheMiddleOfACopyTheFileIsFinishedAndNothingIsLeft) {
+  MakeWalDatabase(root / "grande.sqlite");
+  const auto before = fixtures::Snapshot(root);
+  fixtures::TemporaryFolderAt temporary(tmp);
+  ExportProcess run(root, result);
+  ASSERT_EQ(AllPaths(tmp).size(), 2u);  // its private folder and the copy begun in it
+  run.Signal(GetParam());
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+  EXPECT_EQ(AllPaths(tmp), Lines{});
+  EXPECT_EQ(ResultLines(result), StoppedInTheCopyOf(root / "grande.sqlite", 1));
+  EXPECT_EQ(Changes(before, fixtures::Snapshot(root)), Lines{});
+  EXPECT_EQ(AllPaths(root), Lines{"grande.sqlite"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The first signal is not acted on (the process does not come back to its event loop): a
+// second one ends the process at once, and its private copy is removed all the same.
+TEST_F(PrivateCopies, ASecondSignalEndsTheProcessAtOnceAndLeavesNothing) {
+  MakeWalDatabase(root / "grande.sqlite");
+  fixtures::TemporaryFolderAt temporary(tmp);
+  ExportProcess run(root, result);
+  ASSERT_EQ(AllPaths(tmp).size(), 2u);
+  run.SignalWhileHeld(SIGTERM);
+  run.SignalWhileHeld(SIGINT);
+  const int status = run.Wait();
+  // By the one of them that came second: the system hands pending signals over in its order.
+  EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM)) << status;
+  EXPECT_EQ(AllPaths(tmp), Lines{});
+}
+
+// ---- A run killed outright --------------------------------------------------------------------
+
+// The entries of `all` but those in `gone`, each known by the name that `name` gives it.
+template <class Entry, class Name>
+std::vector<Entry> Without(std::vector<Entry> all, const Lines& gone, Name name) {
+  std::erase_if(all, [&](const Entry& each) { return std::find(gone.begin(), gone.end(), name(each)) != gone.end(); });
+  return all;
+}
+const std::string& Itself(const std::string& entry) { return entry; }
+
+// A run killed in the middle of a copy leaves its private folder; the next start removes it.
+// It leaves what is not certainly the folder of a run that is gone: a live run's, one being
+// made, one of another name or of another user, one that holds a folder, a file and a link of
+// the same name.
+TEST_F(PrivateCopies, FoldersOfAKilledRunAreRemovedAtTheNextStartAndNothingElse) {
+  fs::create_directories(temp / "autre");
+  MakeWalDatabase(root / "vivante.sqlite");
+  MakeWalDatabase(temp / "autre" / "tuee.sqlite");
+  fixtures::TemporaryFolderAt temporary(tmp);
+  ExportProcess live(root, result);
+  const Lines ofTheLiveRun = AllPaths(tmp);
+  ASSERT_EQ(ofTheLiveRun.size(), 2u);
+  {
+    ExportProcess killed(temp / "autre", temp / "out" / "autre.txt");
+    killed.Signal(SIGKILL);
+    const int status = killed.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+  const Lines ofTheKilledRun = Without(AllPaths(tmp), ofTheLiveRun, Itself);
+  ASSERT_EQ(ofTheKilledRun.size(), 2u) << "the killed run's folder is left";
+
+  auto privateFolder = [&](const std::string& name) {
+    fs::create_directory(tmp / name);
+    fs::permissions(tmp / name, fs::perms::owner_all);
+    fixtures::WriteFile(tmp / name / "tuee.sqlite", "copie");
+  };
+  privateFolder(".quorvane-Encore");  // being made
+  privateFolder("autre-ABCDEF");
+  privateFolder("cible");
+  fs::create_directory_symlink(tmp / "cible", tmp / "quorvane-LienXY");
+  fixtures::WriteFile(tmp / "quorvane-Fichie", "texte");
+  privateFolder("quorvane-Dossie");
+  privateFolder("quorvane-Dossie/dedans");
+  if (::geteuid() == 0) {
+    privateFolder("quorvane-Autrui");
+    ::lchown((tmp / "quorvane-Autrui").c_str(), 65534, 65534);
+  }
+  const Lines kept = Without(AllPaths(tmp), ofTheKilledRun, Itself);
+  const auto contents = Without(fixtures::Snapshot(tmp), ofTheKilledRun, [](const auto& file) { return file.first; });
+
+  platform::RemovePrivateFoldersOfEndedRuns();
+  EXPECT_EQ(AllPaths(tmp), kept);
+  EXPECT_EQ(Changes(contents, fixtures::Snapshot(tmp)), Lines{});
+
+  // The live run ends in turn, and takes its folder with it.
+  live.Signal(SIGTERM);
+  live.Wait();
+  EXPECT_EQ(AllPaths(tmp), Without(kept, ofTheLiveRun, Itself));
+}
 
 // ---- Esc in the middle of a copy --------------------------------------------------------------
 
