@@ -5,13 +5,17 @@
 // the ratio of the run to the floor: the median, over the rounds, of each round's run time
 // over the floor's time in the same round.
 //
-//   export_bench CORPUS_DIR [--big-rows=N] [--repeat=N]
+//   export_bench CORPUS_DIR [--big-rows=N] [--repeat=N] [--wal]
 //   export_bench CORPUS_DIR --big-value=MIB [--blob]
 //   export_bench CORPUS_DIR --tree=wide|deep [--repeat=N]
 //
 // --big-rows (or QUORVANE_BENCH_BIG_ROWS) sets the rows of the big table, so that memory can
 // be compared across table sizes; --repeat sets the timed runs of each kind (default 5), which
 // take turns.
+// --wal times the same corpus in WAL mode, each database closed cleanly (no -wal beside it),
+// which a run reads from a private copy: made once in CORPUS_DIR/tree_wal. Its floor opens
+// the databases as an ordinary program does, for reading and writing, so that SQLite removes
+// the -wal and -shm that it makes as it closes them.
 // --big-value measures memory alone: one run over a database whose one value is MIB MiB of
 // text (with --blob, of random bytes, written as X'...'), and the peak resident memory that it
 // adds to the process, as a multiple of the value.
@@ -205,6 +209,32 @@ void EnsureCorpus(const fs::path& corpus, const CorpusShape& shape) {
   std::printf("corpus: %s made in %.1f s\n", tree.c_str(), Seconds(std::chrono::steady_clock::now() - start));
 }
 
+// Makes tree_wal/, the databases of tree/ in WAL mode, unless its marker says it is there. Each
+// is closed cleanly: no -wal is left beside it.
+fs::path EnsureWalCorpus(const fs::path& corpus, const CorpusShape& shape) {
+  const fs::path tree = corpus / "tree_wal";
+  const fs::path marker = corpus / "tree_wal.ready";
+  if (fs::exists(marker) && fs::is_directory(tree) && ReadSmallFile(marker) == shape.Signature()) {
+    std::printf("corpus: %s reused\n", tree.c_str());
+    return tree;
+  }
+  fs::remove(marker);
+  fs::remove_all(tree);
+  fs::create_directories(tree);
+  for (const fs::directory_entry& entry : fs::directory_iterator(corpus / "tree")) {
+    const fs::path copy = tree / entry.path().filename();
+    fs::copy_file(entry.path(), copy);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK) Fail("corpus: cannot open " + copy.string());
+    Exec(db, "PRAGMA journal_mode=WAL");
+    if (sqlite3_close(db) != SQLITE_OK || fs::exists(copy.string() + "-wal"))
+      Fail("corpus: cannot close " + copy.string());
+  }
+  std::ofstream(marker, std::ios::binary) << shape.Signature();
+  std::printf("corpus: %s made\n", tree.c_str());
+  return tree;
+}
+
 // ---- The floor ------------------------------------------------------------------------------
 
 // A plain write(2) buffer of 64 KiB.
@@ -268,7 +298,7 @@ std::string QuoteIdentifier(const std::string& name) {
 
 // The least an export has to do: every row of every table of every database directly in the
 // root folder, as one line per row. Returns the rows written.
-std::int64_t FloorExport(const fs::path& root, const fs::path& resultFile) {
+std::int64_t FloorExport(const fs::path& root, const fs::path& resultFile, int openFlags) {
   std::vector<fs::path> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(root)) entries.push_back(entry.path());
   // The run's order: entry names in byte order.
@@ -282,7 +312,7 @@ std::int64_t FloorExport(const fs::path& root, const fs::path& resultFile) {
   for (const fs::path& entry : entries) {
     if (!fs::is_regular_file(entry)) continue;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(entry.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(entry.c_str(), &db, openFlags, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
       continue;
     }
@@ -622,6 +652,7 @@ int main(int argc, char** argv) {
   bool blob = false;
   std::string tree;
   bool repeatGiven = false;
+  bool wal = false;
   if (const char* rows = std::getenv("QUORVANE_BENCH_BIG_ROWS"); rows && *rows)
     shape.bigRows = ParseCount(rows, "QUORVANE_BENCH_BIG_ROWS");
   for (int i = 1; i < argc; ++i) {
@@ -634,6 +665,7 @@ int main(int argc, char** argv) {
     else if (arg == "--tree=wide" || arg == "--tree=deep") tree = arg.substr(7);
     else if (arg.starts_with("--big-value=")) bigValue = ParseCount(argv[i] + 12, "--big-value");
     else if (arg == "--blob") blob = true;
+    else if (arg == "--wal") wal = true;
     else if (!arg.starts_with("--")) corpus = arg;
     else Fail("unknown option " + std::string(arg));
   }
@@ -660,7 +692,15 @@ int main(int argc, char** argv) {
   }
 
   EnsureCorpus(corpus, shape);
-  const fs::path root = fs::absolute(corpus / "tree");
+  const fs::path root = fs::absolute(wal ? EnsureWalCorpus(corpus, shape) : corpus / "tree");
+  const int floorFlags = wal ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  // Every run of the WAL shape finds its databases closed cleanly, as the first did.
+  auto checkNothingBeside = [&] {
+    if (!wal) return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+      if (entry.path().filename().string().ends_with("-wal") || entry.path().filename().string().ends_with("-shm"))
+        Fail(entry.path().string() + " was left beside a database");
+  };
   const fs::path out = fs::absolute(corpus / "out");
   fs::create_directories(out);
 
@@ -672,13 +712,14 @@ int main(int argc, char** argv) {
 
   // The floor, warmed up once: the databases are in the page cache for everything after.
   const fs::path floorFile = out / "floor.txt";
-  const std::int64_t floorRows = FloorExport(root, floorFile);
+  const std::int64_t floorRows = FloorExport(root, floorFile, floorFlags);
+  checkNothingBeside();
   if (floorRows != shape.TotalRows())
     Fail("the floor wrote " + std::to_string(floorRows) + " rows; the corpus holds " +
          std::to_string(shape.TotalRows()) + " (remove " + corpus.string() + " to have it made again)");
   const RowDigest floorDigest = DigestRowLines(floorFile);
-  std::printf("corpus: 1 + %d databases, %" PRId64 " rows; %d timed runs of each kind\n", shape.smallDatabases,
-              floorRows, repeat);
+  std::printf("corpus: 1 + %d databases%s, %" PRId64 " rows; %d timed runs of each kind\n", shape.smallDatabases,
+              wal ? " in WAL mode, no -wal beside them" : "", floorRows, repeat);
   std::fflush(stdout);
 
   // The three kinds take turns, round by round: a busy stretch of the machine slows all of
@@ -688,6 +729,7 @@ int main(int argc, char** argv) {
   auto timeRun = [&](bool afficheInfo, const fs::path& resultFile, std::vector<double>& times, bool check) {
     const RunOutcome outcome = ExportRun(*window, afficheInfo, root, resultFile);
     times.push_back(outcome.seconds);
+    checkNothingBeside();
     if (outcome.rows != floorRows)
       Fail("the run counted " + std::to_string(outcome.rows) + " rows; the floor wrote " + std::to_string(floorRows));
     // Once per kind, outside the timing: the run wrote the very row lines of the floor.
@@ -696,8 +738,9 @@ int main(int argc, char** argv) {
   };
   auto timeFloor = [&] {
     const auto start = std::chrono::steady_clock::now();
-    const std::int64_t rows = FloorExport(root, floorFile);
+    const std::int64_t rows = FloorExport(root, floorFile, floorFlags);
     floorTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    checkNothingBeside();
     if (rows != floorRows) Fail("the floor's row count changed between runs");
   };
   // Each round takes the kinds in another order, so that nothing that recurs on the machine

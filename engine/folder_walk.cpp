@@ -356,8 +356,8 @@ Walked DumpDatabase(FolderScan& scan) {
 // One call walks one folder: every entry gets its block; an entry that opens as a database
 // has every table dumped, one line per row; a folder is walked in turn when Recursif is
 // checked. What cannot be read or copied gets its line where its rows would have stood. A
-// stop request ends the call after the row line during which it was seen; the enclosing
-// calls go on until they too write a row line.
+// stop request ends the call after the row line during which it was seen, or at the database
+// whose copy it ended; the enclosing calls go on until they too write a row line.
 void Window1::ScanDossier(const Ref<FolderItem>& folder, const Ref<TextOutputStream>& output,
                           const Ref<FolderItem>& copyFolder) {
   Ref<SQLiteDatabase> db = New<SQLiteDatabase>();
@@ -379,6 +379,13 @@ void Window1::ScanDossier(const Ref<FolderItem>& folder, const Ref<TextOutputStr
       if (!db->DatabaseFile() || !db->DatabaseFile()->Exists()) MsgBox(export_run::kNoDatabaseFile);
 
       if (!db->Connect()) {
+        if (db->Stopped()) {
+          // The stop request came while the database was being copied to be read: the walk
+          // ends here as after the row at which it would have been seen.
+          App::ArretTraitement = 1;
+          db->Close();
+          return;
+        }
         if (db->Error()) {
           // A database that is there but cannot be read now is no "not a database".
           scan.Trouble(UnreadableLine(folder->Item(i)->Name(), String(), db->ErrorMessage()));

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "platform/database/database.h"
-#include "platform/database/private_copy.h"
+#include "platform/database/private_folder.h"
 #include "platform/database/reasons.h"
 #include "platform/database/vfs.h"
 #include "platform/text/text.h"

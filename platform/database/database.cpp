@@ -13,6 +13,7 @@
 #include "platform/database/connection.h"
 #include "platform/database/database.h"
 #include "platform/database/open.h"
+#include "platform/database/private_folder.h"
 #include "platform/database/reasons.h"
 #include "platform/database/schema.h"
 #include "platform/database/vfs.h"
@@ -31,10 +32,15 @@ constexpr int kBackupStepPages = 1024;
 }  // namespace
 
 bool StartDatabases() {
+  static const bool once = [] {
+    RemovePrivateFoldersOfEndedRuns();
+    InstallEmergencyRemoval();
+    return true;
+  }();
   // SQLite counts the memory it takes under a lock, at every allocation, for statistics that
   // nothing here reads; a setting taken only before SQLite starts.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  return sqlite3_initialize() == SQLITE_OK && vfs::Register();
+  return once && sqlite3_initialize() == SQLITE_OK && vfs::Register();
 }
 
 void RuntimeLoadPlugin(const char* /*loadName*/) { StartDatabases(); }
@@ -135,6 +141,7 @@ Ref<RecordSet> Database::SQLSelect(const String& sql) { return Select(sql); }
 bool SQLiteDatabase::Connect() {
   Close();
   SetError(String());
+  stopped_ = false;
   if (!databaseFile_) return false;
   // SQLite keeps a database's -wal and -shm beside the real file, not beside a link to it.
   int error = 0;
@@ -144,6 +151,7 @@ bool SQLiteDatabase::Connect() {
     return false;
   }
   Reading reading = OpenForReading(path);
+  stopped_ = reading.outcome == Reading::Outcome::Stopped;
   if (reading.outcome == Reading::Outcome::Unreadable) SetError(reading.reason);
   if (reading.outcome != Reading::Outcome::Open) return false;
   connection_ = std::move(reading.connection);

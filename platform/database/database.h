@@ -158,6 +158,10 @@ class SQLiteDatabase : public Database {
   // file and a file of another kind; False with Error set for an SQLite database that cannot
   // be read now (locked, damaged, not permitted).
   bool Connect();
+  // True after a Connect that a stop request (Esc, the application ending) ended while it
+  // copied the database privately: nothing of it was read, and no error is set; the caller
+  // ends as on that stop.
+  bool Stopped() const noexcept { return stopped_; }
 
   // Writes a copy of the connected database, as it is read in its snapshot (rows still in a
   // -wal included), into the folder under the database file's name; a name already taken
@@ -167,6 +171,7 @@ class SQLiteDatabase : public Database {
 
  private:
   Ref<FolderItem> databaseFile_;
+  bool stopped_ = false;
 };
 
 // True when the file is an SQLite database, or the -wal, -shm or -journal file of one, or
@@ -184,8 +189,15 @@ struct LeftoverCopy {
 // left behind). Each is given once.
 std::vector<LeftoverCopy> TakeLeftoverCopies();
 
-// Starts SQLite with this program's settings and our file layer under it: once, at start-up,
-// before any database is opened. False when SQLite could not start.
+// Removes from the temporary folder the private copies of runs that ended without removing
+// them (killed, or the machine stopped): those whose process is gone, and nothing else.
+// StartDatabases does it once.
+void RemovePrivateFoldersOfEndedRuns();
+
+// Starts SQLite with this program's settings and our file layer under it, once, at start-up,
+// before any database is opened; the first time, removes the private copies of ended runs and
+// has a signal that ends the process at once remove those of this one. False when SQLite
+// could not start.
 bool StartDatabases();
 // Loads the plugin of that name: the one plugin the system uses is the database classes, part
 // of the platform, which start here.
@@ -202,5 +214,9 @@ SeamScope SetLockRetryHookForTesting(std::function<void(int retry)> hook);
 // has appeared meanwhile, for the life of the scope: a test can open the database there.
 // Empty: nothing is called.
 SeamScope SetSnapshotHookForTesting(std::function<void()> hook);
+// Called after each step of a private copy, before the copy yields and looks for a stop
+// request, for the life of the scope: a test can act in the middle of a copy there. Meanwhile
+// no copy is a clone, which would have no steps. Empty: nothing is called.
+SeamScope SetCopyStepHookForTesting(std::function<void()> hook);
 
 }  // namespace platform

@@ -23,6 +23,8 @@
 // never wait on each other; past the lock wait (SetLockWait) the database is said to be
 // "verrouillé par un autre programme". SQLite's connections have no busy handler: the waiting
 // is done here, holding nothing.
+// A stop request that ends a private copy ends the opening: nothing is read, and the caller
+// stops (Stopped).
 #include "platform/database/open.h"
 
 #include <fcntl.h>
@@ -180,6 +182,7 @@ Opened OpenCopy(const PrivateCopy& copy, const char* options, int flags) {
 // read that comes after a change fails and says so.
 Opened ReadSnapshot(const String& path, int hold) {
   const PrivateCopy copy = CopyPrivately(path, hold, false);
+  if (copy.stopped) return Opened::Stopped();
   if (snapshotHook) snapshotHook();
   if (FileExists(path + "-wal")) {
     if (copy.failure.empty()) RemovePrivateFolder(copy.folder);
@@ -205,6 +208,7 @@ Opened ReadSnapshot(const String& path, int hold) {
 Opened ReadPrivateCopy(const String& path, int hold) {
   const bool shm = FileExists(path + "-shm");
   const PrivateCopy copy = CopyPrivately(path, hold, true);
+  if (copy.stopped) return Opened::Stopped();
   if (!copy.failure.empty()) return Opened::Failure(SQLITE_CANTOPEN, copy.failure);
   if (copy.wal && (HeldByAnother(hold) || (!shm && FileExists(path + "-shm")))) {
     RemovePrivateFolder(copy.folder);
@@ -306,6 +310,7 @@ Reading OpenForReading(const String& path) {
     std::chrono::steady_clock::duration step = kHoldStep;
     if (TryToHold(hold.Get())) {
       Opened opened = OpenHeldOnce(path, probe.walHeader, hold.Get());
+      if (opened.outcome == Opened::Outcome::Stopped) return Reading::Stopped();
       if (opened.outcome == Opened::Outcome::Failed) return Reading::Unreadable(opened.reason);
       if (opened.outcome == Opened::Outcome::Open) {
         // A private copy needs the database no more: a program that has it open may then remove

@@ -26,6 +26,7 @@ struct Opened {
     Open,
     Failed,
     TryAgain,  // another program is opening the database at this moment
+    Stopped,   // a stop request ended its private copy
   };
   Outcome outcome = Outcome::Failed;
   Ref<Connection> connection;  // Open
@@ -50,6 +51,11 @@ struct Opened {
     opened.outcome = Outcome::TryAgain;
     return opened;
   }
+  static Opened Stopped() {
+    Opened opened;
+    opened.outcome = Outcome::Stopped;
+    return opened;
+  }
 };
 
 // Opens the file at `path` (its real path, no link at its end) with the URI options and flags,
@@ -59,7 +65,7 @@ Opened OpenDatabase(const String& path, const char* options, int flags, String p
 
 // What Connect finds at a path.
 struct Reading {
-  enum class Outcome { NotADatabase, Open, Unreadable };
+  enum class Outcome { NotADatabase, Open, Unreadable, Stopped };
   Outcome outcome = Outcome::NotADatabase;
   Ref<Connection> connection;  // Open
   String reason;               // Unreadable: why, in French
@@ -68,6 +74,11 @@ struct Reading {
     Reading reading;
     reading.outcome = Outcome::Open;
     reading.connection = std::move(connection);
+    return reading;
+  }
+  static Reading Stopped() {
+    Reading reading;
+    reading.outcome = Outcome::Stopped;
     return reading;
   }
   static Reading Unreadable(String reason) {

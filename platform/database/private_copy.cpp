@@ -2,25 +2,30 @@
 // state (a WAL database that another program may open at any moment, a -wal without its -shm,
 // a transaction to roll back), it is copied into a folder of our own and read there.
 //
-// A private folder is made by mkdtemp in the temporary folder (mode 0700, a random name), its
-// files are made 0600, and it is removed with the connection that reads it. The copies of one
-// database take at most half of the room left in the temporary folder, which is everybody's and
-// may be on the disk of the result file. A copy is made in steps between which the window stays
-// alive. The descriptors of the sources are the caller's: the database's is the one that holds
-// it; those of its -wal and -journal are opened here without blocking, so that a named pipe in
-// their place cannot hang the run, and closed before the copy returns.
+// The copies are made in a private folder (private_folder.cpp), 0600, and removed with the
+// connection that reads them. The copies of one database take at most half of the room left
+// in the temporary folder, which is everybody's and may be on the disk of the result file;
+// what they take is the blocks that their sources really use, holes left out. A copy is a
+// clone of its source where the file system makes one; otherwise its stretches of data are
+// copied and its holes stay holes. It is made in steps of kCopyStep, after each of which the
+// window stays alive and a stop request (Esc, the application ending) ends the copy, whose
+// folder is then removed. The descriptors of the sources are the caller's: the database's is
+// the one that holds it; those of its -wal and -journal are opened here without blocking, so
+// that a named pipe in their place cannot hang the run, and closed before the copy returns.
 #include "platform/database/private_copy.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,11 +39,13 @@ namespace platform {
 
 namespace {
 
-constexpr off_t kCopyStep = off_t{16} << 20;  // between two yields
+// Between two yields: some milliseconds on a disk, well under a second on a slow one.
+constexpr off_t kCopyStep = off_t{1} << 20;
 
-// The private folders that could not be removed: each holds a copy of a user's database, which
-// must not stay in the temporary folder unsaid.
-std::vector<LeftoverCopy> leftoverCopies;
+// A copy ended by a stop request, among the OS's error numbers.
+constexpr int kStopped = ECANCELED;
+
+std::function<void()> copyStepHook;
 
 String NameOf(const String& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -61,26 +68,46 @@ ssize_t CopyStep(int in, int out, off_t offset, std::size_t size, bool& kernel, 
   return n;
 }
 
-// Byte copy of the regular file open at `in`, as large as it is now, into a new file; the OS
-// error number, or 0.
+// The next stretch of data of the file open at `in`, at or after `from` and before `size`: its
+// start and its end, both at `size` when no data comes after. A file system that cannot tell
+// holes from data has it all as data.
+std::pair<off_t, off_t> NextData(int in, off_t from, off_t size) {
+  const off_t data = ::lseek(in, from, SEEK_DATA);
+  if (data < 0) return errno == ENXIO ? std::pair{size, size} : std::pair{from, size};
+  const off_t hole = ::lseek(in, data, SEEK_HOLE);
+  return {std::min(data, size), hole < 0 ? size : std::min(hole, size)};
+}
+
+// Copies the stretches of data of `in` before `size` to the same places of `out`, in steps: the
+// OS error number, kStopped, or 0. A file that is shorter now is copied as far as it goes.
+int CopyData(int in, int out, off_t size) {
+  bool kernel = true;
+  std::vector<char> buffer;
+  for (auto [from, end] = NextData(in, 0, size); from < size; std::tie(from, end) = NextData(in, end, size)) {
+    while (from < end) {
+      const auto step = static_cast<std::size_t>(std::min(end - from, kCopyStep));
+      const ssize_t n = CopyStep(in, out, from, step, kernel, buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? errno : 0;
+      from += n;
+      if (copyStepHook) copyStepHook();
+      if (from < size && RuntimeYieldOrStop()) return kStopped;
+    }
+  }
+  return ::ftruncate(out, size) == 0 ? 0 : errno;  // the holes at its end
+}
+
+// Copy of the regular file open at `in`, as large as it is now, into a new file: the OS error
+// number, kStopped, or 0.
 int CopyOpenFile(int in, const String& to) {
   struct stat st;
   if (::fstat(in, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;  // a link to a device or a pipe has no bytes of a database
   Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out) return errno;
-  int error = 0;
-  bool kernel = true;
-  std::vector<char> buffer;
-  for (off_t done = 0; done < st.st_size;) {
-    const ssize_t n =
-        CopyStep(in, out.Get(), done, static_cast<std::size_t>(std::min(st.st_size - done, kCopyStep)), kernel, buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;  // at an error, or at the end of a file that is shorter now
-    done += n;
-    if (done < st.st_size) RuntimeYield();
-  }
+  // A test that watches the steps has steps, whatever the file system.
+  const bool cloned = !copyStepHook && ::ioctl(out.Get(), FICLONE, in) == 0;
+  const int error = cloned ? 0 : CopyData(in, out.Get(), st.st_size);
   const int closed = out.Close();
   return error ? error : closed;
 }
@@ -94,17 +121,7 @@ struct Source {
 
 }  // namespace
 
-void RemovePrivateFolder(const String& folder) {
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
-  if (error) leftoverCopies.push_back({folder, ReasonOfError(error.value())});
-}
-
-std::vector<LeftoverCopy> TakeLeftoverCopies() {
-  std::vector<LeftoverCopy> failed = std::exchange(leftoverCopies, {});
-  for (const LeftoverCopy& copy : failed) RemovePrivateFolder(copy.folder);  // one more try
-  return std::exchange(leftoverCopies, {});
-}
+SeamScope SetCopyStepHookForTesting(std::function<void()> hook) { return SeamScope(copyStepHook, std::move(hook)); }
 
 PrivateCopy CopyPrivately(const String& path, int hold, bool withJournals) {
   PrivateCopy copy;
@@ -124,22 +141,23 @@ PrivateCopy CopyPrivately(const String& path, int hold, bool withJournals) {
       journals.push_back(std::move(fd));
     }
   }
-  std::error_code error;
-  String folder = (std::filesystem::temp_directory_path(error) / "quorvane-XXXXXX").string();
-  if (error || !::mkdtemp(folder.data())) return failed(ReasonOfError(error ? error.value() : errno));
-  copy.folder = folder;
-  copy.database = folder + "/" + NameOf(path);
+  int error = 0;
+  copy.folder = MakePrivateFolder(error);
+  if (copy.folder.empty()) return failed(ReasonOfError(error));
+  copy.database = copy.folder + "/" + NameOf(path);
 
-  std::uint64_t size = 0;
+  std::uint64_t used = 0;  // what the copies may take: the blocks that their sources use
   for (const Source& source : sources) {
     struct stat st;
-    if (::fstat(source.fd, &st) == 0 && S_ISREG(st.st_mode)) size += static_cast<std::uint64_t>(st.st_size);
+    if (::fstat(source.fd, &st) == 0 && S_ISREG(st.st_mode)) used += static_cast<std::uint64_t>(st.st_blocks) * 512;
   }
   struct statvfs room;
-  if (::statvfs(folder.c_str(), &room) == 0 && size > std::uint64_t{room.f_bavail} * room.f_frsize / 2)
+  if (::statvfs(copy.folder.c_str(), &room) == 0 && used > std::uint64_t{room.f_bavail} * room.f_frsize / 2)
     return failed(french::kNoRoomForCopy);
   for (const Source& source : sources) {
     const int copyError = CopyOpenFile(source.fd, copy.database + source.suffix);
+    copy.stopped = copyError == kStopped;
+    if (copy.stopped) return failed(french::kCopyInterrupted);
     if (copyError) return failed(copyError == EINVAL ? String(source.notAFile) : ReasonOfError(copyError));
     copy.wal = copy.wal || source.suffix == std::string_view("-wal");
     copy.journal = copy.journal || source.suffix == std::string_view("-journal");

@@ -1,10 +1,16 @@
 #include "platform/runtime/events.h"
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
 
 void (*installedYield)() = nullptr;
+bool (*installedTakeStopRequest)() = nullptr;
+// Read from a signal handler: lock-free, and set before any handler may run.
+std::atomic<void (*)() noexcept> emergencyCleanup{nullptr};
+static_assert(std::atomic<void (*)() noexcept>::is_always_lock_free);
 
 }  // namespace
 
@@ -25,10 +31,24 @@ void RuntimeAddEventHandler(const Ref<EventSource>& source, std::size_t eventNum
   source->handlers_.push_back({eventNumber, dispatch, delegate});
 }
 
-void RuntimeSetYield(void (*yield)()) { installedYield = yield; }
+void RuntimeSetYield(void (*yield)(), bool (*takeStopRequest)()) {
+  installedYield = yield;
+  installedTakeStopRequest = takeStopRequest;
+}
 
 void RuntimeYield() {
   if (installedYield) installedYield();
+}
+
+bool RuntimeYieldOrStop() {
+  RuntimeYield();
+  return installedTakeStopRequest && installedTakeStopRequest();
+}
+
+void RuntimeSetEmergencyCleanup(void (*cleanup)() noexcept) { emergencyCleanup = cleanup; }
+
+void RuntimeEmergencyCleanup() noexcept {
+  if (void (*cleanup)() noexcept = emergencyCleanup.load()) cleanup();
 }
 
 }  // namespace platform

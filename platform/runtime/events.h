@@ -77,9 +77,19 @@ struct HandlerRoutines {
 };
 
 // Lets the event loop run during a long task of the platform's own, such as a copy: the window
-// repaints and Esc is seen. The user interface installs the routine that does so; until it
-// has, RuntimeYield does nothing.
-void RuntimeSetYield(void (*yield)());
+// repaints and Esc is seen. The user interface installs the routines that do so; until it has,
+// RuntimeYield does nothing and RuntimeYieldOrStop gives false.
+void RuntimeSetYield(void (*yield)(), bool (*takeStopRequest)());
 void RuntimeYield();
+// The same yield, then the stop request made meanwhile or before, taken: true when the task is
+// to stop (Esc was pressed, or the application is ending). A task that stops on it ends
+// without its result and says so, so that its caller ends as on Esc.
+bool RuntimeYieldOrStop();
+
+// What must not outlive the process when a signal ends it at once, with no time for the
+// application to end properly (the private copies of databases): the database area installs
+// it; the signal handler of the user interface runs it. It must be async-signal-safe.
+void RuntimeSetEmergencyCleanup(void (*cleanup)() noexcept);
+void RuntimeEmergencyCleanup() noexcept;
 
 }  // namespace platform

@@ -4,9 +4,16 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTranslator>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "platform/text/french.h"
@@ -40,6 +47,97 @@ void Tell(const char* what, const String& reason) noexcept {
     // said below
   }
   std::fprintf(stderr, "%s%s\n", what, reason.c_str());
+}
+
+// ---- Signals that ask the application to end ----------------------------------------------
+//
+// SIGTERM, SIGHUP and SIGINT end the application as closing its main window does: a run stops
+// as on Esc, a private copy under way included, and removes its private copies; its file gets
+// the cancel lines and the footer; then the process ends by that signal. The handler only
+// writes a byte into a pipe that the event loop watches, and a run lets the event loop run at
+// its yields: the rest is done there, as application code. A second signal, the first not yet
+// acted on to its end (the process may be waiting where the event loop does not run), ends the
+// process at once from the handler, which removes the private copies first
+// (RuntimeEmergencyCleanup, async-signal-safe); the result file then ends where the run was.
+// A signal that the process was started with ignored (nohup) stays ignored.
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+struct EndingSignals {
+  int pipe[2] = {-1, -1};
+  struct sigaction before[std::size(kEndingSignals)] = {};
+  QSocketNotifier* notifier = nullptr;  // goes before Qt's application does
+};
+EndingSignals endingSignals;
+std::atomic<int> pipeToLoop{-1};  // what the handler writes into
+std::atomic<int> signalsReceived{0};
+std::atomic<int> firstSignal{0};
+
+// Ends the process by the signal, as its default action does; async-signal-safe.
+void EndBySignal(int number) noexcept {
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigaction(number, &byDefault, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+}
+
+void OnEndingSignal(int number) {
+  const int savedErrno = errno;
+  if (signalsReceived.fetch_add(1) == 0) {
+    firstSignal = number;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(pipeToLoop, &byte, 1);  // the pipe never blocks
+  } else {
+    RuntimeEmergencyCleanup();
+    EndBySignal(number);
+  }
+  errno = savedErrno;
+}
+
+// In the event loop, once a signal has come: the application ends, a run first stopping as on
+// Esc, even one that shows a message at this moment.
+void ActOnEndingSignal() {
+  char bytes[16];
+  while (::read(endingSignals.pipe[0], bytes, sizeof bytes) > 0) {
+  }
+  RuntimeRunApplicationCode([] {
+    RuntimeRequestStop();
+    Quit(128 + firstSignal);
+  });
+}
+
+void InstallSignalHandlers() {
+  if (endingSignals.notifier || ::pipe2(endingSignals.pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  pipeToLoop = endingSignals.pipe[1];
+  endingSignals.notifier = new QSocketNotifier(endingSignals.pipe[0], QSocketNotifier::Read);
+  QObject::connect(endingSignals.notifier, &QSocketNotifier::activated, [] { ActOnEndingSignal(); });
+  struct sigaction action = {};
+  action.sa_handler = &OnEndingSignal;
+  ::sigemptyset(&action.sa_mask);
+  for (const int number : kEndingSignals) ::sigaddset(&action.sa_mask, number);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &action, &endingSignals.before[i]);
+    if (endingSignals.before[i].sa_handler == SIG_IGN)
+      ::sigaction(kEndingSignals[i], &endingSignals.before[i], nullptr);
+  }
+}
+
+// Puts back what the signals did before; gives the signal that asked the application to end,
+// or 0.
+int UninstallSignalHandlers() {
+  if (!endingSignals.notifier) return 0;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    ::sigaction(kEndingSignals[i], &endingSignals.before[i], nullptr);
+  delete endingSignals.notifier;
+  pipeToLoop = -1;
+  for (const int fd : endingSignals.pipe) ::close(fd);
+  endingSignals = EndingSignals{};
+  return signalsReceived > 0 ? firstSignal.load() : 0;
 }
 
 void NothingApp(Application&) {}
@@ -94,6 +192,7 @@ void RuntimeInit() {
   RuntimeForgetChosenFolder();
   state.exitCode = 0;
   state.quitting = state.quitPending = false;
+  InstallSignalHandlers();
 }
 
 void RuntimeSetExceptionHelper(const Ref<Delegate>& helper) { state.exceptionHelper = helper; }
@@ -148,8 +247,13 @@ void RuntimeUnhandledException(const String& reason) noexcept {
 int RuntimeExit() {
   RuntimeReleaseWindows();
   const int status = state.exitCode;
+  const int endingSignal = UninstallSignalHandlers();
   if (state.ownApplication) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   state = ApplicationState{};  // member by member, in order: Qt's own application goes last
+  if (endingSignal) {
+    std::fflush(nullptr);
+    EndBySignal(endingSignal);  // whoever sent it sees the process ended by it
+  }
   return status;
 }
 

@@ -62,7 +62,8 @@ class ExceptionObject : public Object {
 using ExceptionHelperRoutine = Ref<Object> (*)(void (*routine)(void*), void* argument);
 
 // Starts the run time: the Qt application, made once, with no argument of the process's own
-// (nothing on the command line changes what the application does).
+// (nothing on the command line changes what the application does). From then on SIGTERM,
+// SIGHUP and SIGINT end the application as closing its main window does (application.cpp).
 void RuntimeInit();
 // The helper through which the platform runs the application's code from then on.
 void RuntimeSetExceptionHelper(const Ref<Delegate>& helper);
@@ -88,7 +89,9 @@ void RuntimeFinishPendingQuit();
 // reason (ReasonOfCurrentException). Where no message box can be shown, the standard error
 // output says it.
 void RuntimeUnhandledException(const String& reason) noexcept;
-// Ends the run time and gives the process's exit status.
+// Ends the run time and gives the process's exit status; the signals do again what they did
+// before RuntimeInit. When a signal asked the application to end, the process ends here, by
+// that signal.
 int RuntimeExit();
 
 // Every entry from Qt into the platform's and the system's code goes through here: an event's

@@ -210,8 +210,11 @@ namespace detail {
 BackgroundTask backgroundTask;
 
 // The platform's own long tasks (a copy) yield as the system's code does, from the start of
-// the program wherever the user interface is part of it.
-[[maybe_unused]] const bool yieldInstalled = (RuntimeSetYield(&RuntimeBackgroundTask), true);
+// the program wherever the user interface is part of it. Their steps are long enough that the
+// clock is read at each one; they stop on Esc, or when the application ends (it then stops
+// everything that it meets until it has ended).
+bool TakeStopRequest() { return TakeEscapePress() || RuntimeQuitting(); }
+[[maybe_unused]] const bool yieldInstalled = (RuntimeSetYield(&BackgroundTaskTick, &TakeStopRequest), true);
 
 void BackgroundTaskTick() {
   const auto now = MonotonicNow();

@@ -5,6 +5,7 @@
 
 #include "platform/database.h"
 #include "platform/ui.h"
+#include "tests/support/export_process.h"
 #include "tests/support/other_program.h"
 #include "tests/support/ticks.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const platform::SeamScope clock = UseTheClockWithoutWaits();
   platform::StartDatabases();
+  fixtures::RunAsExportProcessIfAsked(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
