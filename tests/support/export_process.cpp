@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +17,9 @@
 #include "platform/database.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_interaction.h"
 #include "tests/support/ticks.h"
-
-extern char** environ;
 
 namespace fixtures {
 
@@ -72,21 +70,12 @@ ExportProcess::ExportProcess(const std::filesystem::path& root, const std::files
     ADD_FAILURE() << "socketpair: " << std::strerror(errno);
     return;
   }
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_adddup2(&files, channel[1], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&files, channel[1], STDOUT_FILENO);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string from = root.string(), into = result.string();
-  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kFlag), const_cast<char*>(from.c_str()),
-                  const_cast<char*>(into.c_str()), nullptr};
-  const int spawned = posix_spawn(&pid_, self.c_str(), &files, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&files);
+  int error = 0;
+  pid_ = StartThisProgram({kFlag, root.string(), result.string()}, channel[1], channel[1], error);
   ::close(channel[1]);
   channel_ = channel[0];
-  if (spawned != 0) {
-    pid_ = -1;
-    ADD_FAILURE() << "cannot start the application: " << std::strerror(spawned);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "cannot start the application: " << std::strerror(error);
     return;
   }
   char held = 0;

@@ -108,37 +108,44 @@ void RunAsOtherProgramIfAsked(int argc, char** argv) {
 
 void KeepOwnProgramOpen() { ownProgram = ::open("/proc/self/exe", O_PATH | O_CLOEXEC); }
 
-OtherProgram::OtherProgram(const std::filesystem::path& database, Action action) {
-  int in[2], out[2];
-  if (ownProgram < 0 || ::pipe(in) != 0 || ::pipe(out) != 0) {
-    ADD_FAILURE() << "cannot start the other program: " << (ownProgram < 0 ? "its file is not open" : "pipe");
-    return;
+pid_t StartThisProgram(const std::vector<std::string>& arguments, int input, int output, int& error) {
+  if (ownProgram < 0) {
+    error = EBADF;
+    return -1;
   }
+  // The new process finds the file among the descriptors that it holds until its exec.
+  const std::string self = "/proc/self/fd/" + std::to_string(ownProgram);
+  std::vector<char*> args = {const_cast<char*>(self.c_str())};
+  for (const std::string& argument : arguments) args.push_back(const_cast<char*>(argument.c_str()));
+  args.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&files, in[1]);
-  posix_spawn_file_actions_addclose(&files, out[0]);
-  // The file kept open, not its path: the new process finds it among the descriptors that it
-  // holds until its exec, whoever it runs as and whichever folders lie above the file.
-  const std::string self = "/proc/self/fd/" + std::to_string(ownProgram);
-  const std::string file = database.string();
+  posix_spawn_file_actions_adddup2(&files, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&files, output, STDOUT_FILENO);
+  pid_t pid = -1;
+  error = posix_spawn(&pid, self.c_str(), &files, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  return error == 0 ? pid : -1;
+}
+
+OtherProgram::OtherProgram(const std::filesystem::path& database, Action action) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot start the other program: pipe";
+    return;
+  }
   const char* mode = "";
   for (const auto& known : kActions)
     if (known.action == action) mode = known.name;
-  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kFlag), const_cast<char*>(file.c_str()),
-                  const_cast<char*>(mode), nullptr};
-  const int spawned = posix_spawn(&pid_, self.c_str(), &files, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&files);
+  int error = 0;
+  pid_ = StartThisProgram({kFlag, database.string(), mode}, in[0], out[1], error);
   ::close(in[0]);
   ::close(out[1]);
-  if (spawned != 0) {
+  if (pid_ < 0) {
     // Nobody reads the pipes: a write to them would end the tests with SIGPIPE.
     ::close(in[1]);
     ::close(out[0]);
-    pid_ = -1;
-    ADD_FAILURE() << "cannot start the other program: " << std::strerror(spawned);
+    ADD_FAILURE() << "cannot start the other program: " << std::strerror(error);
     return;
   }
   toProgram_ = in[1];

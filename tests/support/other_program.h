@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -39,6 +40,12 @@ class OtherProgram {
   int toProgram_ = -1;
   int fromProgram_ = -1;
 };
+
+// Starts this test program again with the arguments after its name, `input` and `output` as its
+// standard input and output: the process id, or -1 with the error number in `error`. The
+// program is reached through its file, kept open from the start (KeepOwnProgramOpen), not its
+// path, so that it starts whoever the test runs as and whichever folders lie above the build.
+pid_t StartThisProgram(const std::vector<std::string>& arguments, int input, int output, int& error);
 
 // What the test program does when it was started as the other program; called first in main.
 // Returns only when it was not.
