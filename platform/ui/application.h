@@ -69,7 +69,6 @@ void RuntimeInit();
 void RuntimeSetExceptionHelper(const Ref<Delegate>& helper);
 void RuntimeInitExternalClasses();
 
-
 void RuntimeRegisterAppObject(const Ref<Application>& app);
 Ref<Application> RuntimeAppObject();
 // Initialises the framework and calls the application back: the callback opens its windows.
